@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+
+// The small pictures of the buttons, drawn at run time. A disabled button greys its
+// picture through the icon's disabled mode.
+namespace pykora::icons {
+
+QIcon OpenSheet();
+QIcon Floppy();
+QIcon Magnifier();
+QIcon PointingHand();
+QIcon Tools();
+QIcon BlankSheet();
+QIcon WindowPencil();
+
+}  // namespace pykora::icons

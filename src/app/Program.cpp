@@ -1,0 +1,99 @@
+#include "Program.h"
+
+#include "Platform.h"
+#include "SingleInstance.h"
+#include "Texts.h"
+#include "sDelNoEdit.h"
+#include "sMain.h"
+#include "sOrbNo.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <exception>
+
+namespace pykora {
+
+namespace {
+
+// The last line of defence: an exception escaping an event goes to the error box.
+class PykoraApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            platform::ShowError(QString::fromUtf8(error.what()));
+        } catch (...) {
+            platform::ShowError(QStringLiteral("予期しないエラーが発生しました"));
+        }
+        return false;
+    }
+};
+
+void RaiseWindow(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+void ApplyLook()
+{
+    // The classic Windows look is the one the layout was made for, on every platform.
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+        QApplication::setStyle(style);
+
+    const QStringList families = QFontDatabase::families();
+    auto substitute = [&](const QString& name, const QString& preferred, const QString& fallback) {
+        QStringList choices;
+        if (families.contains(preferred))
+            choices << preferred;
+        if (families.contains(fallback))
+            choices << fallback;
+        choices << QStringLiteral("Noto Sans CJK JP") << QStringLiteral("Sans Serif");
+        QFont::insertSubstitutions(name, choices);
+    };
+    substitute(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"));
+    substitute(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"));
+}
+
+int RunPykora(int argc, char** argv)
+{
+    PykoraApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pykora"));
+    QApplication::setApplicationVersion(QStringLiteral("5.0.0"));
+
+    SingleInstance instance;
+    if (!instance.Acquire()) {
+        instance.NotifyRunning();
+        return 1;
+    }
+
+    ApplyLook();
+    try {
+        TFmMain fmMain;
+        auto* fmOrbNo = new TFmOrbNo(&fmMain);
+        auto* fmDelNo = new TFmDelNo(&fmMain);
+        fmMain.SetDialogs(fmOrbNo, fmDelNo);
+        QObject::connect(&instance, &SingleInstance::activationRequested, &fmMain,
+                         [&fmMain] { RaiseWindow(&fmMain); });
+        fmMain.show();
+        QApplication::exec();
+    } catch (const std::exception& error) {
+        platform::ShowError(QString::fromUtf8(error.what()));
+    }
+    return 0;
+}
+
+}  // namespace pykora

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace pykora {
+
+// The whole program: 1 when another copy was running, else 0.
+int RunPykora(int argc, char** argv);
+
+// The widget style and the substitutes for the Japanese Windows fonts the layout names.
+void ApplyLook();
+
+}  // namespace pykora

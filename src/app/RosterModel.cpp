@@ -1,0 +1,172 @@
+#include "RosterModel.h"
+
+#include "Text.h"
+
+#include <QColor>
+#include <QPainter>
+
+namespace pykora {
+
+namespace {
+
+constexpr int kColumns = 1 + kSlotCount;
+
+QColor PrizeColour(int code)
+{
+    switch (code) {
+    case 1: return QColor(255, 0, 0);
+    case 2: return QColor(255, 0, 255);
+    case 3: return QColor(255, 255, 0);
+    case 4: return QColor(0, 255, 0);
+    case 5: return QColor(0, 255, 255);
+    default: return QColor(254, 255, 255);
+    }
+}
+
+// The code of a cell of the check table; 0 for anything that is not an integer.
+int CodeAt(const _TinyDim& hitDim, int column, int row)
+{
+    if (row >= hitDim.Count() || column >= hitDim.ColCount())
+        return 0;
+    const std::string text = hitDim.Data(column, row);
+    if (text.empty() || text.size() > 9)
+        return 0;
+    int value = 0;
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        i = 1;
+        if (text.size() == 1)
+            return 0;
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return 0;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+RosterModel::RosterModel(Roster& roster, const _TinyDim& hitDim, QObject* parent)
+    : QAbstractTableModel(parent), roster_(roster), hitDim_(hitDim), nameMark_(16, 16)
+{
+    nameMark_.fill(QColor(255, 156, 49));
+}
+
+int RosterModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(roster_.size());
+}
+
+int RosterModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant RosterModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(roster_.size()))
+        return {};
+    const RosterRow& row = roster_[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
+
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (column == 0)
+            return FromCp932(row.name);
+        return FromCp932(row.orbs[static_cast<std::size_t>(column - 1)]);
+    case Qt::DecorationRole:
+        if (column == 0)
+            return nameMark_;
+        return {};
+    case Qt::CheckStateRole:
+        if (column == 0 && checkBoxes_)
+            return row.checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::BackgroundRole:
+        return PrizeColour(column == 0 ? 0 : CodeAt(hitDim_, column - 1, index.row()));
+    default:
+        return {};
+    }
+}
+
+bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() != 0 || index.row() >= static_cast<int>(roster_.size()))
+        return false;
+    RosterRow& row = roster_[static_cast<std::size_t>(index.row())];
+
+    if (role == Qt::CheckStateRole && checkBoxes_) {
+        row.checked = value.toInt() == Qt::Checked;
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+    if (role != Qt::EditRole)
+        return false;
+
+    const QString name = value.toString();
+    // A nameless row would be dropped when the roster is saved, so the old name stays.
+    if (name.isEmpty()) {
+        emit editRefused(QStringLiteral("キャラ名を空にはできません"));
+        return false;
+    }
+    std::optional<std::string> bytes = ToCp932(name);
+    if (!bytes) {
+        emit editRefused(QStringLiteral("キャラ名にシフトJISで保存できない文字が含まれています"));
+        return false;
+    }
+    row.name = std::move(*bytes);
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    if (section == 0)
+        return QStringLiteral("キャラ名");
+    return QStringLiteral("Orb%1").arg(section, 2, 10, QLatin1Char('0'));
+}
+
+Qt::ItemFlags RosterModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0) {
+        f |= Qt::ItemIsEditable;
+        if (checkBoxes_)
+            f |= Qt::ItemIsUserCheckable;
+    }
+    return f;
+}
+
+void RosterModel::setCheckBoxes(bool on)
+{
+    if (checkBoxes_ == on)
+        return;
+    checkBoxes_ = on;
+    refreshAll();
+}
+
+void RosterModel::appendRow(RosterRow row)
+{
+    const int at = static_cast<int>(roster_.size());
+    beginInsertRows({}, at, at);
+    roster_.push_back(std::move(row));
+    endInsertRows();
+}
+
+void RosterModel::refreshAll()
+{
+    if (roster_.empty())
+        return;
+    emit dataChanged(index(0, 0), index(static_cast<int>(roster_.size()) - 1, kColumns - 1));
+}
+
+}  // namespace pykora

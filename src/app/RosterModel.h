@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Roster.h"
+#include "TinyDim.h"
+
+#include <QAbstractTableModel>
+#include <QPixmap>
+
+namespace pykora {
+
+// The data of the character list: a live view of the core roster rows. Prize colours come
+// from the check table through the background role.
+class RosterModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    RosterModel(Roster& roster, const _TinyDim& hitDim, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Row check boxes in front of the names.
+    void setCheckBoxes(bool on);
+    bool checkBoxes() const { return checkBoxes_; }
+
+    // Tell the view that rows were replaced, or that texts or colours changed.
+    void beginReplace() { beginResetModel(); }
+    void endReplace() { endResetModel(); }
+    void appendRow(RosterRow row);
+    void refreshAll();
+
+signals:
+    // An in-place name edit was refused; the text says why.
+    void editRefused(const QString& reason);
+
+private:
+    Roster& roster_;
+    const _TinyDim& hitDim_;
+    bool checkBoxes_ = false;
+    QPixmap nameMark_;
+};
+
+}  // namespace pykora

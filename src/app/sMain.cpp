@@ -1,0 +1,361 @@
+#include "sMain.h"
+
+#include "ui_sMain.h"
+
+#include "Cp932.h"
+#include "Exclusions.h"
+#include "Guard.h"
+#include "Icons.h"
+#include "Platform.h"
+#include "Text.h"
+#include "Texts.h"
+#include "sDelNoEdit.h"
+#include "sOrbNo.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+
+namespace pykora {
+
+namespace {
+
+// Draws the cell as usual, then its grid lines.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(192, 192, 192));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+QPalette KeepSelectionVisible(QPalette palette)
+{
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    return palette;
+}
+
+bool HasTxtExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    return name.mid(dot).compare(QStringLiteral(".TXT"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFmMain>())
+{
+    ui->setupUi(this);
+    FormCreate();
+
+    SetUpList();
+    SetUpStatusBar();
+    SetUpButtons();
+    ApplyFonts();
+
+    // The client area opens at 792 x 563 and cannot be made smaller.
+    resize(792, 563);
+    setMinimumSize(792, 563);
+
+    ui->PnlInfo->installEventFilter(this);
+    LayOutOptionPanel();
+
+    // Files dropped anywhere on the window reach the window itself.
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setAcceptDrops(false);
+
+    connect(ui->BtOpen, &QToolButton::clicked, this, [this] { Guarded([this] { BtOpenClick(); }); });
+    connect(ui->BtSave, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveClick(); }); });
+    connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
+    connect(model_, &RosterModel::editRefused, this,
+            [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
+
+    // The first idle moment of the event loop: by then every form exists.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { ApplicationEventsIdle(); }); });
+}
+
+TFmMain::~TFmMain()
+{
+    // The model reads rows that die before the widgets do; part them first.
+    ui->LvList->setModel(nullptr);
+    delete model_;
+}
+
+void TFmMain::FormCreate()
+{
+    charDim_.Clear();
+    hitDim_.Clear();
+    random_.Seed(ClockSeed());
+    exclusionFolder_ = ToPath(QCoreApplication::applicationDirPath());
+}
+
+void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
+{
+    fmOrbNo_ = orbNo;
+    fmDelNo_ = delNo;
+}
+
+void TFmMain::SetUpList()
+{
+    model_ = new RosterModel(roster_, hitDim_, this);
+    QTreeView* list = ui->LvList;
+    list->setModel(model_);
+    list->setItemDelegate(new GridDelegate(list));
+    list->setPalette(KeepSelectionVisible(list->palette()));
+    list->setIconSize(QSize(16, 16));
+    list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c <= kSlotCount; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        header->resizeSection(c, 55);
+    }
+}
+
+void TFmMain::SetUpStatusBar()
+{
+    QStatusBar* bar = ui->StatusBar;
+    bar->setFixedHeight(21);
+    bar->setSizeGripEnabled(true);
+    statusVersion_ = new QLabel(QStringLiteral("  Ver 5.0.0"), bar);
+    statusVersion_->setObjectName(QStringLiteral("StatusPanel0"));
+    statusVersion_->setFixedWidth(70);
+    statusVersion_->setFrameShape(QFrame::Panel);
+    statusVersion_->setFrameShadow(QFrame::Sunken);
+    statusText_ = new QLabel(bar);
+    statusText_->setObjectName(QStringLiteral("StatusPanel1"));
+    statusText_->setFrameShape(QFrame::Panel);
+    statusText_->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(statusVersion_);
+    bar->addWidget(statusText_, 1);
+}
+
+void TFmMain::SetUpButtons()
+{
+    ui->BtOpen->setIcon(icons::OpenSheet());
+    ui->BtSave->setIcon(icons::Floppy());
+    ui->BtSaveHit->setIcon(icons::Floppy());
+    ui->BtCheck->setIcon(icons::Magnifier());
+    ui->BtNearCheck->setIcon(icons::Magnifier());
+    ui->BtLuckyNum5->setIcon(icons::PointingHand());
+    ui->BtMakeNo->setIcon(icons::Tools());
+    ui->BtNew->setIcon(icons::BlankSheet());
+    ui->BtDelNoEdit->setIcon(icons::WindowPencil());
+}
+
+void TFmMain::ApplyFonts()
+{
+    QFont base(QStringLiteral("ＭＳ Ｐゴシック"));
+    base.setPixelSize(12);
+    setFont(base);
+
+    QFont numbers(QStringLiteral("ＭＳ ゴシック"));
+    numbers.setPixelSize(16);
+    for (QLineEdit* edit : {ui->EdLuckyNum, ui->EdLuckyNum2, ui->EdLuckyNum3, ui->EdLuckyNum4,
+                            ui->EdLuckyNum5}) {
+        edit->setFont(numbers);
+        edit->setPalette(KeepSelectionVisible(edit->palette()));
+    }
+
+    QFont list(QStringLiteral("ＭＳ ゴシック"));
+    list.setPixelSize(15);
+    list.setFixedPitch(true);
+    ui->LvList->setFont(list);
+    // The header keeps the window's base font.
+    ui->LvList->header()->setFont(base);
+
+    QFont memo(QStringLiteral("ＭＳ Ｐゴシック"));
+    memo.setPixelSize(13);
+    ui->MmDelNo->setFont(memo);
+    ui->MmDelNo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->MmDelNo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TFmMain::LayOutOptionPanel()
+{
+    // The exclusion group grows with the window's height; the last group keeps to the bottom.
+    const int h = ui->PnlInfo->height();
+    ui->GbOption2->resize(ui->GbOption2->width(), std::max(60, h - 231));
+    const int gb2 = ui->GbOption2->height();
+    ui->BtDelNoEdit->resize(ui->BtDelNoEdit->width(), std::max(20, gb2 - 179));
+    ui->MmDelNo->resize(ui->MmDelNo->width(), std::max(20, gb2 - 177));
+    ui->GbOption3->move(ui->GbOption3->x(), h - 42);
+}
+
+bool TFmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->PnlInfo && event->type() == QEvent::Resize)
+        LayOutOptionPanel();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString TFmMain::StatusText() const
+{
+    return statusText_->text();
+}
+
+void TFmMain::SetStatusText(const QString& text)
+{
+    statusText_->setText(text);
+}
+
+QString TFmMain::RandomDigits(int count)
+{
+    return QString::fromStdString(random_.RandomDigits(count));
+}
+
+bool TFmMain::LoadRoster(const QString& path)
+{
+    _TinyDim loadedDim;
+    Roster loaded;
+    // A file that cannot be read throws here and leaves the list, the tables and the
+    // buttons as they were.
+    const RosterLoadResult result = pykora::LoadRoster(ToPath(path), loadedDim, loaded);
+
+    if (result.overLimit)
+        platform::ShowInfo(QStringLiteral("キャラデータが１００人を超えています（リミットオーバー）\n"
+                                          "１００人目以降の読み込みをスキップします"),
+                           texts::ErrorTitle());
+
+    model_->beginReplace();
+    charDim_ = std::move(loadedDim);
+    hitDim_.Clear();
+    roster_ = std::move(loaded);
+    model_->endReplace();
+
+    if (!result.fileExisted)
+        return false;
+
+    ui->BtSave->setEnabled(true);
+    ui->BtMakeNo->setEnabled(true);
+    ui->LvList->viewport()->repaint();
+    platform::ProcessMessages();
+    return true;
+}
+
+bool TFmMain::SaveRoster(const QString& path)
+{
+    pykora::SaveRoster(ToPath(path), charDim_, roster_);
+    return true;
+}
+
+void TFmMain::BtOpenClick()
+{
+    const std::optional<QString> path = platform::GetOpenFileName(
+        this, {QStringLiteral("開く"), openFileName_, texts::FileFilter()});
+    if (!path)
+        return;
+    platform::ProcessMessages();
+    LoadRoster(*path);
+    saveFileName_ = *path;
+    ui->BtSaveHit->setEnabled(false);
+}
+
+void TFmMain::BtSaveClick()
+{
+    const std::optional<QString> path = platform::GetSaveFileName(
+        this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter()});
+    if (!path)
+        return;
+    platform::ProcessMessages();
+    openFileName_ = *path;
+    SaveRoster(*path);
+}
+
+void TFmMain::BtNewClick()
+{
+    if (roster_.size() >= static_cast<std::size_t>(kMaxCharacters)) {
+        platform::ShowInfo(QStringLiteral("１処理単位の上限は１００人までとなってます\n"
+                                          "１００人を超える場合はファイルを分けて管理してください"),
+                           texts::ErrorTitle());
+        return;
+    }
+    model_->appendRow(NewCharacter());
+    hitDim_.Clear();
+    model_->refreshAll();
+    ui->BtSave->setEnabled(true);
+    ui->BtMakeNo->setEnabled(true);
+}
+
+void TFmMain::WMDropFiles(const QStringList& paths)
+{
+    // Only a single file whose extension is ".TXT", in any case, opens as a roster.
+    if (paths.size() != 1)
+        return;
+    if (HasTxtExtension(paths.front()))
+        LoadRoster(paths.front());
+}
+
+void TFmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFmMain::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        // Something that is not a local file still counts toward the number dropped.
+        paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
+    }
+    event->acceptProposedAction();
+    Guarded([&] { WMDropFiles(paths); });
+}
+
+void TFmMain::ApplicationEventsIdle()
+{
+    if (idleDone_)
+        return;
+    idleDone_ = true;
+    ++idleRuns_;
+    LoadExclusionList();
+}
+
+void TFmMain::LoadExclusionList()
+{
+    const std::optional<std::vector<std::string>> lines =
+        ReadExclusionFile(ExclusionFilePath(exclusionFolder_));
+    if (!lines)
+        return;
+    const ExclusionLists lists = ParseExclusionLines(*lines);
+
+    QStringList entries;
+    for (const std::string& entry : lists.entries)
+        entries.append(QString::fromStdString(entry));
+    ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
+
+    if (fmDelNo_) {
+        QStringList full;
+        for (const std::string& line : lists.lines)
+            full.append(FromCp932(line));
+        fmDelNo_->SetMemoLines(full);
+    }
+}
+
+}  // namespace pykora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pykora {
+
+// The exclusion list: numbers generation must not produce while its option is on.
+
+// The entry of one line: its 3 to 5 leading ASCII digits; nothing for any other line.
+std::optional<std::string> ParseExclusionLine(std::string_view line);
+
+struct ExclusionLists {
+    std::vector<std::string> entries;  // the numbers in force, digits only
+    std::vector<std::string> lines;    // the valid lines whole, comments kept
+};
+
+// Keeps the valid lines, in order, with their entries beside them.
+ExclusionLists ParseExclusionLines(const std::vector<std::string>& lines);
+
+// "eliminate.txt" in the given folder.
+std::filesystem::path ExclusionFilePath(const std::filesystem::path& folder);
+
+// The file's lines when it exists and holds at least one line (an empty line counts);
+// nothing otherwise. Throws FileOpenError when it exists but cannot be read.
+std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path);
+
+}  // namespace pykora

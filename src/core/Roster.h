@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TinyDim.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pykora {
+
+inline constexpr int kSlotCount = 10;
+inline constexpr int kMaxCharacters = 100;
+
+// One character: its name and ten number slots, all as the file's own bytes (CP932), and
+// the check mark that targeted generation reads (never stored in the file).
+struct RosterRow {
+    std::string name;
+    std::array<std::string, kSlotCount> orbs;
+    bool checked = false;
+
+    bool operator==(const RosterRow&) const = default;
+};
+
+using Roster = std::vector<RosterRow>;
+
+struct RosterLoadResult {
+    bool fileExisted = false;  // false: no file at the path, the roster was emptied
+    bool overLimit = false;    // more than kMaxCharacters named lines; the rest left out
+};
+
+// Reads a roster file through charDim into rows. A line with an empty first field is
+// skipped, missing fields read empty, fields past the eleventh are ignored, and at most
+// kMaxCharacters characters are taken. When no file exists at the path, charDim and rows
+// are emptied. When the file exists but cannot be read, FileOpenError is thrown and
+// charDim and rows are left as they were.
+RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim, Roster& rows);
+
+// Copies the named rows into charDim (eleven fields each) and writes it. Throws
+// FileCreateError; the file that was there stays whole on failure.
+void SaveRoster(const std::filesystem::path& path, _TinyDim& charDim, const Roster& rows);
+
+// The row a new character starts as: "No Name" and ten slots holding one blank.
+RosterRow NewCharacter();
+
+}  // namespace pykora

@@ -1,0 +1,396 @@
+#include "Program.h"
+#include "TestSupport.h"
+#include "Text.h"
+#include "sMain.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+
+#include <unistd.h>
+
+using pykora::TFmMain;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray NamedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "c" + QByteArray::number(i) + "\t11111\r\n";
+    return bytes;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFmMain> window;
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    template <typename T>
+    T* find(const char* name)
+    {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    QToolButton* button(const char* name) { return find<QToolButton>(name); }
+    QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
+    int rows() const { return window->Model()->rowCount(); }
+    QString cell(int row, int column) const
+    {
+        return window->Model()->index(row, column).data().toString();
+    }
+    void clickOpen(const QString& file)
+    {
+        AnswerFileDialog(file);
+        QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
+    }
+    void drop(const QStringList& files)
+    {
+        QList<QUrl> urls;
+        for (const QString& f : files)
+            urls.append(QUrl::fromLocalFile(f));
+        QMimeData data;
+        data.setUrls(urls);
+        // A drop reaches the widget that accepted the drag's entry.
+        const QPoint at(400, 300);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &dropped);
+    }
+
+private slots:
+    void initTestCase() { pykora::ApplyLook(); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        recorder = std::make_unique<MessageRecorder>();
+        pykora::platform::ClearFileDialogAnswers();
+        window = std::make_unique<TFmMain>();
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        recorder.reset();
+        dir.reset();
+    }
+
+    void startsWithTheInitialStates()
+    {
+        QCOMPARE(window->windowTitle(), QStringLiteral("ポムタロン乱数発生ツール - Pykora"));
+        QCOMPARE(window->size(), QSize(792, 563));
+        QCOMPARE(window->minimumSize(), QSize(792, 563));
+        for (const char* name : {"BtSave", "BtSaveHit", "BtCheck", "BtNearCheck", "BtMakeNo"})
+            QVERIFY2(!button(name)->isEnabled(), name);
+        for (const char* name : {"BtOpen", "BtNew", "BtLuckyNum5", "BtDelNoEdit"})
+            QVERIFY2(button(name)->isEnabled(), name);
+        for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+            QVERIFY(box->isEnabled());
+            QCOMPARE(box->isChecked(), box->objectName() == QStringLiteral("CbNoDupe"));
+        }
+        QCOMPARE(find<QLabel>("StatusPanel0")->text(), QStringLiteral("  Ver 5.0.0"));
+        QCOMPARE(find<QLabel>("StatusPanel1")->text(), QString());
+
+        auto* model = window->Model();
+        QCOMPARE(model->columnCount(), 11);
+        QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("キャラ名"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Orb01"));
+        QCOMPARE(model->headerData(10, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Orb10"));
+        QCOMPARE(find<QTreeView>("LvList")->header()->sectionSize(10), 55);
+        // The regions: tool panel on top, option panel left, list filling the rest.
+        QCOMPARE(find<QWidget>("PnlTool")->height(), 61);
+        QCOMPARE(find<QWidget>("PnlInfo")->width(), 113);
+        QCOMPARE(find<QWidget>("StatusBar")->height(), 21);
+    }
+
+    void openLoadsTheRosterAndEnablesSaveAndGenerate()
+    {
+        const QString file = path("キャラ 一覧.TXT");
+        // "テスト" in CP932, then a character with a missing field.
+        WriteAll(file, QByteArray("\x83\x65\x83\x58\x83\x67\t12345\t00001\r\n\tx\r\nB\r\n"));
+        clickOpen(file);
+
+        QCOMPARE(rows(), 2);
+        QCOMPARE(cell(0, 0), QStringLiteral("テスト"));
+        QCOMPARE(cell(0, 1), QStringLiteral("12345"));
+        QCOMPARE(cell(0, 2), QStringLiteral("00001"));
+        QCOMPARE(cell(1, 0), QStringLiteral("B"));
+        QCOMPARE(cell(1, 10), QString());
+        QVERIFY(button("BtSave")->isEnabled());
+        QVERIFY(button("BtMakeNo")->isEnabled());
+        QVERIFY(!button("BtSaveHit")->isEnabled());
+
+        // The next save offers the file just opened.
+        AnswerFileDialog(std::nullopt);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, file);
+    }
+
+    void openOfAMissingFileEmptiesTheListOnly()
+    {
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QCOMPARE(rows(), 1);
+        clickOpen(path("missing.txt"));
+        QCOMPARE(rows(), 0);
+        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(button("BtSave")->isEnabled());
+    }
+
+    void missingFileOnAFreshWindowEnablesNothing()
+    {
+        clickOpen(path("missing.txt"));
+        QVERIFY(!button("BtSave")->isEnabled());
+        QVERIFY(!button("BtMakeNo")->isEnabled());
+    }
+
+    void emptyFileGivesAnEmptyListAndEnablesButtons()
+    {
+        WriteAll(path("empty.txt"), QByteArray());
+        clickOpen(path("empty.txt"));
+        QCOMPARE(rows(), 0);
+        QVERIFY(button("BtSave")->isEnabled());
+        QVERIFY(button("BtMakeNo")->isEnabled());
+    }
+
+    void unreadableFileShowsTheErrorBoxAndKeepsTheList()
+    {
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QString unreadable = QStringLiteral("/proc/self/mem");
+        if (geteuid() != 0) {
+            unreadable = path("locked.txt");
+            WriteAll(unreadable, "x\r\n");
+            QFile::setPermissions(unreadable, QFileDevice::Permissions());
+        }
+        clickOpen(unreadable);
+
+        QCOMPARE(recorder->messages.size(), 1);
+        const auto& box = recorder->messages.first();
+        QVERIFY(box.error);
+        QCOMPARE(box.text, QStringLiteral("ファイル %1 は開けません.").arg(unreadable));
+        QCOMPARE(box.title, QStringLiteral("ポムタロン乱数発生ツール"));
+        QCOMPARE(rows(), 1);
+        QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
+        // The program goes on: the window still takes clicks.
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QCOMPARE(rows(), 2);
+    }
+
+    void moreThanHundredCharactersShowTheLimitOnce()
+    {
+        WriteAll(path("big.txt"), NamedLines(101));
+        clickOpen(path("big.txt"));
+        QCOMPARE(rows(), 100);
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(recorder->messages.first().text,
+                 QStringLiteral("キャラデータが１００人を超えています（リミットオーバー）\n"
+                                "１００人目以降の読み込みをスキップします"));
+        QCOMPARE(cell(99, 0), QStringLiteral("c100"));
+    }
+
+    void addingStopsAtHundred()
+    {
+        WriteAll(path("99.txt"), NamedLines(99));
+        clickOpen(path("99.txt"));
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QCOMPARE(rows(), 100);
+        QVERIFY(recorder->messages.isEmpty());
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QCOMPARE(rows(), 100);
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().text,
+                 QStringLiteral("１処理単位の上限は１００人までとなってます\n"
+                                "１００人を超える場合はファイルを分けて管理してください"));
+    }
+
+    void addThenSaveWritesNoNameWithBlankSlots()
+    {
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QVERIFY(button("BtSave")->isEnabled());
+        QVERIFY(button("BtMakeNo")->isEnabled());
+        QCOMPARE(cell(0, 3), QStringLiteral(" "));
+
+        AnswerFileDialog(path("saved.txt"));
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("CharList.txt"));
+        QCOMPARE(ReadAll(path("saved.txt")), QByteArray("No Name\t \t \t \t \t \t \t \t \t \t \r\n"));
+
+        // The next open offers the file just saved.
+        AnswerFileDialog(std::nullopt);
+        QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
+        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, path("saved.txt"));
+    }
+
+    void failedSaveShowsTheErrorBoxAndKeepsTheOldFile()
+    {
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        const QString target = path("sub");
+        QDir().mkpath(target);  // a folder where the file should go
+        AnswerFileDialog(target);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
+        QVERIFY(QFileInfo(target).isDir());
+    }
+
+    void droppedTxtFilesLoadInAnyCase_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("lower case") << QStringList{QStringLiteral("a.txt")} << true;
+        QTest::newRow("mixed case") << QStringList{QStringLiteral("b.TxT")} << true;
+        QTest::newRow("other extension") << QStringList{QStringLiteral("c.csv")} << false;
+        QTest::newRow("no extension") << QStringList{QStringLiteral("txt")} << false;
+        QTest::newRow("two files")
+            << QStringList{QStringLiteral("d.txt"), QStringLiteral("e.txt")} << false;
+    }
+
+    void droppedTxtFilesLoadInAnyCase()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, loads);
+        QStringList files;
+        for (const QString& name : names) {
+            files.append(dir->filePath(name));
+            WriteAll(files.last(), "Dropped\t54321\r\n");
+        }
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        drop(files);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(cell(0, 0), loads ? QStringLiteral("Dropped") : QStringLiteral("No Name"));
+        // A drop leaves both dialogs' names alone.
+        AnswerFileDialog(std::nullopt);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("CharList.txt"));
+    }
+
+    void droppedLongPathIsUsedWhole()
+    {
+        QString deep = dir->path();
+        while (deep.size() < 300)
+            deep += QStringLiteral("/folder_with_a_long_name");
+        QVERIFY(QDir().mkpath(deep));
+        const QString file = deep + QStringLiteral("/roster.txt");
+        WriteAll(file, "Deep\t1\r\n");
+        drop({file});
+        QCOMPARE(rows(), 1);
+        QCOMPARE(cell(0, 0), QStringLiteral("Deep"));
+    }
+
+    void inPlaceNameEditKeepsNamesSavable()
+    {
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        auto* model = window->Model();
+        const QModelIndex name = model->index(0, 0);
+        QVERIFY(model->flags(name) & Qt::ItemIsEditable);
+        QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
+
+        QVERIFY(!model->setData(name, QString(), Qt::EditRole));
+        QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
+        QVERIFY(!model->setData(name, QStringLiteral("😀"), Qt::EditRole));
+        QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
+        QCOMPARE(recorder->messages.size(), 2);
+
+        QVERIFY(model->setData(name, QStringLiteral("勇者①"), Qt::EditRole));
+        AnswerFileDialog(path("named.txt"));
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QVERIFY(ReadAll(path("named.txt")).startsWith("\x97\x45\x8e\xd2\x87\x40\t"));
+    }
+
+    void cellsWithoutACodeAreNearWhite()
+    {
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        for (int c = 0; c <= 10; ++c)
+            QCOMPARE(window->Model()->index(0, c).data(Qt::BackgroundRole).value<QColor>(),
+                     QColor(254, 255, 255));
+        QVERIFY(!window->Model()->index(0, 0).data(Qt::DecorationRole).isNull());
+    }
+
+    void exclusionListIsLoadedOnceAtTheFirstIdleMoment()
+    {
+        // The window of init() already had its idle moment without a file.
+        QCOMPARE(window->IdleRuns(), 1);
+        window.reset();
+
+        WriteAll(dir->filePath(QStringLiteral("eliminate.txt")), "11111(a)\r\n22\r\n333\r\n");
+        window = std::make_unique<TFmMain>();
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        auto* memo = find<QPlainTextEdit>("MmDelNo");
+        QCOMPARE(memo->toPlainText(), QStringLiteral("19367\n3004\n800\n47396\n1017\n379"));
+        QTRY_COMPARE(window->IdleRuns(), 1);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("11111\n333"));
+
+        WriteAll(dir->filePath(QStringLiteral("eliminate.txt")), "44444\r\n");
+        QTest::qWait(50);
+        QCOMPARE(window->IdleRuns(), 1);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("11111\n333"));
+    }
+
+    void errorBoxAppendsAFullStopAfterHigherCharacters_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("japanese") << QStringLiteral("開けません") << QStringLiteral("開けません.");
+        QTest::newRow("letter") << QStringLiteral("bad") << QStringLiteral("bad.");
+        QTest::newRow("full stop") << QStringLiteral("done.") << QStringLiteral("done.");
+        QTest::newRow("bang sorts before") << QStringLiteral("stop!") << QStringLiteral("stop!");
+        QTest::newRow("bracket") << QStringLiteral("(1)") << QStringLiteral("(1)");
+        QTest::newRow("digit") << QStringLiteral("(12") << QStringLiteral("(12.");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void errorBoxAppendsAFullStopAfterHigherCharacters()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(pykora::platform::ErrorBoxText(message), shown);
+    }
+
+    void randomDigitsComeFromTheSeededSource()
+    {
+        window->Random().Seed(0);
+        QCOMPARE(window->RandomDigits(5), QStringLiteral("68064"));
+        QCOMPARE(window->RandomDigits(5), QStringLiteral("82616"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,42 @@
+#include "Exclusions.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using pykora::ParseExclusionLine;
+
+TEST(Exclusions, LineParse)
+{
+    struct Case {
+        std::string line;
+        std::optional<std::string> entry;
+    };
+    const Case cases[] = {
+        {"37564(\x8a\x46\x8e\x45\x82\xb5)", "37564"},
+        {"1017(x)", "1017"},
+        {"800", "800"},
+        {"12345", "12345"},
+        {"01234", "01234"},
+        {"123456", std::nullopt},
+        {"12(comment)", std::nullopt},
+        {" 800", std::nullopt},
+        {"\x82\x4f\x82\x50\x82\x51", std::nullopt},  // full-width digits
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseExclusionLine(c.line), c.entry) << c.line;
+}
+
+TEST(Exclusions, FileWithoutLinesAppliesNothing)
+{
+    TempFolder folder;
+    const auto path = pykora::ExclusionFilePath(folder.path());
+    EXPECT_EQ(path.filename(), "eliminate.txt");
+    EXPECT_FALSE(pykora::ReadExclusionFile(path).has_value());
+    WriteBytes(path, "");
+    EXPECT_FALSE(pykora::ReadExclusionFile(path).has_value());
+    WriteBytes(path, "\r\n");
+    const auto lines = pykora::ReadExclusionFile(path);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_TRUE(pykora::ParseExclusionLines(*lines).entries.empty());
+}

@@ -1,0 +1,7 @@
+// Must not compile: the core has no Qt on its include path.
+#include <QString>
+
+int probe()
+{
+    return QString().size();
+}

@@ -1,0 +1,55 @@
+#include "RandomSource.h"
+
+#include <gtest/gtest.h>
+
+using pykora::RandomSource;
+
+TEST(RandomSource, SeedZeroGivesTheKnownDraws)
+{
+    RandomSource random(0);
+    EXPECT_EQ(random.Low(), 1u);
+    EXPECT_EQ(random.High(), 0u);
+    const std::int32_t expected[] = {346, 13854878, 1621890440, 816282396, 1778554774};
+    for (std::int32_t value : expected)
+        EXPECT_EQ(random.Next(), value);
+}
+
+TEST(RandomSource, KnownDigitSequences)
+{
+    RandomSource zero(0);
+    EXPECT_EQ(zero.RandomDigits(5), "68064");
+    EXPECT_EQ(zero.RandomDigits(5), "82616");
+
+    RandomSource one(1);
+    RandomSource probe(1);
+    EXPECT_EQ(probe.Next(), 1410184549);
+    EXPECT_EQ(one.RandomDigits(5), "94642");
+}
+
+TEST(RandomSource, ZeroCountsDrawNothing)
+{
+    RandomSource random(7);
+    const auto low = random.Low();
+    const auto high = random.High();
+    EXPECT_EQ(random.Random(0), 0);
+    EXPECT_EQ(random.RandomDigits(0), "");
+    EXPECT_EQ(random.RandomDigits(-3), "");
+    EXPECT_EQ(random.Low(), low);
+    EXPECT_EQ(random.High(), high);
+
+    EXPECT_EQ(random.Random(1), 0);
+    EXPECT_NE(random.Low(), low) << "Random(1) still takes a draw";
+}
+
+TEST(RandomSource, SameSeedSameSequence)
+{
+    RandomSource a(4000000000u);
+    RandomSource b(4000000000u);
+    for (int i = 0; i < 1000; ++i) {
+        const std::int32_t bound = 1 + i % 97;
+        const std::int32_t x = a.Random(bound);
+        EXPECT_EQ(x, b.Random(bound));
+        EXPECT_GE(x, 0);
+        EXPECT_LT(x, bound);
+    }
+}
