@@ -89,6 +89,8 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     connect(ui->BtOpen, &QToolButton::clicked, this, [this] { Guarded([this] { BtOpenClick(); }); });
     connect(ui->BtSave, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveClick(); }); });
     connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
+    connect(ui->LvList, &QAbstractItemView::doubleClicked, this,
+            [this] { Guarded([this] { LvListDblClick(); }); });
     connect(model_, &RosterModel::editRefused, this,
             [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
 
@@ -114,6 +116,8 @@ void TFmMain::FormCreate()
 void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
 {
     fmOrbNo_ = orbNo;
+    if (fmOrbNo_)
+        fmOrbNo_->SetRandomDigits([this](int count) { return RandomDigits(count); });
     fmDelNo_ = delNo;
 }
 

@@ -65,6 +65,7 @@ private slots:
     void BtSaveClick();
     void BtNewClick();
     void ApplicationEventsIdle();
+    void LvListDblClick();
 
 private:
     void FormCreate();

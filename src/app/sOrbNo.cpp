@@ -2,14 +2,249 @@
 
 #include "ui_sOrbNo.h"
 
+#include "Guard.h"
+#include "Icons.h"
+#include "Platform.h"
+#include "Roster.h"
+#include "Text.h"
+#include "Texts.h"
+#include "TinyDim.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace pykora {
+
+namespace {
+
+const QColor kWindow(255, 255, 255);
+const QColor kFuchsia(255, 0, 255);
+
+void SetEditColour(QLineEdit* edit, const QColor& colour)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, colour);
+    edit->setPalette(palette);
+}
+
+// Five plain decimal digits; signs, blanks and other notations do not convert.
+bool IsWellFormedNumber(const QString& text)
+{
+    if (text.size() != 5)
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 TFmOrbNo::TFmOrbNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFmOrbNo>())
 {
     ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(463, 149);
+
+    orbEdits_ = {ui->EdOrbNo01, ui->EdOrbNo02, ui->EdOrbNo03, ui->EdOrbNo04, ui->EdOrbNo05,
+                 ui->EdOrbNo06, ui->EdOrbNo07, ui->EdOrbNo08, ui->EdOrbNo09, ui->EdOrbNo10};
+
+    QFont base(QStringLiteral("ＭＳ Ｐゴシック"));
+    base.setPixelSize(12);
+    setFont(base);
+    QFont label(QStringLiteral("ＭＳ Ｐゴシック"));
+    label.setPixelSize(15);
+    ui->Lb1->setFont(label);
+    ui->Lb2->setFont(label);
+    QFont edits(QStringLiteral("ＭＳ ゴシック"));
+    edits.setPixelSize(19);
+    edits.setBold(true);
+    ui->EdChar->setFont(edits);
+    QFont warning(QStringLiteral("ＭＳ Ｐゴシック"));
+    warning.setPixelSize(13);
+    warning.setBold(true);
+    for (QLabel* lb : {ui->LbMsg, ui->LbMsg2}) {
+        lb->setFont(warning);
+        QPalette palette = lb->palette();
+        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        lb->setPalette(palette);
+    }
+    ui->BtNew->setIcon(icons::Tools());
+    ui->BtUpdate->setIcon(icons::Floppy());
+
+    for (QLineEdit* edit : orbEdits_) {
+        edit->setFont(edits);
+        edit->installEventFilter(this);
+    }
+
+    connect(ui->BtUpdate, &QPushButton::clicked, this, [this] { Guarded([this] { BtUpdateClick(); }); });
+    connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
 }
 
 TFmOrbNo::~TFmOrbNo() = default;
+
+void TFmOrbNo::SetRandomDigits(std::function<QString(int)> randomDigits)
+{
+    randomDigits_ = std::move(randomDigits);
+}
+
+void TFmOrbNo::LoadFromItem(const RosterRow& row)
+{
+    ResetNoColor();
+    SetEditColour(ui->EdChar, kWindow);
+    loadedNameBytes_ = row.name;
+    loadedName_ = FromCp932(row.name);
+    ui->EdChar->setText(loadedName_);
+    for (std::size_t i = 0; i < orbEdits_.size(); ++i)
+        orbEdits_[i]->setText(FromCp932(row.orbs[i]));
+    charName_.clear();
+    charNameBytes_.clear();
+    orbNoText_.clear();
+    ui->EdChar->setFocus();
+}
+
+void TFmOrbNo::ResetNoColor()
+{
+    for (QLineEdit* edit : orbEdits_)
+        SetEditColour(edit, kWindow);
+}
+
+int TFmOrbNo::NoCheck(QLineEdit* edit)
+{
+    if (IsWellFormedNumber(edit->text())) {
+        SetEditColour(edit, kWindow);
+        return 0;
+    }
+    SetEditColour(edit, kFuchsia);
+    return 1;
+}
+
+void TFmOrbNo::BtUpdateClick()
+{
+    ResetNoColor();
+    SetEditColour(ui->EdChar, kWindow);
+
+    charName_ = ui->EdChar->text();
+    if (charName_.isEmpty())
+        charName_ = QStringLiteral("No Name DAYONE");
+
+    std::vector<std::string> numbers;
+    int faults = 0;
+    for (QLineEdit* edit : orbEdits_) {
+        numbers.push_back(edit->text().toStdString());
+        faults += NoCheck(edit);
+    }
+
+    // The roster file is CP932: a name it cannot hold is refused rather than stored as '?'.
+    // A name left as it was keeps its own bytes, even bytes that do not decode.
+    std::optional<std::string> nameBytes;
+    if (charName_ == loadedName_)
+        nameBytes = loadedNameBytes_;
+    else
+        nameBytes = ToCp932(charName_);
+    if (!nameBytes) {
+        SetEditColour(ui->EdChar, kFuchsia);
+        orbNoText_.clear();
+        platform::ShowInfo(QStringLiteral("キャラ名にシフトJISで保存できない文字が含まれています"),
+                           texts::ErrorTitle());
+        return;
+    }
+
+    if (faults > 0) {
+        orbNoText_.clear();
+        return;
+    }
+    charNameBytes_ = std::move(*nameBytes);
+    orbNoText_ = QString::fromStdString(ToCommaText(numbers));
+    accept();
+}
+
+void TFmOrbNo::BtNewClick()
+{
+    QWidget* focused = focusWidget();
+    for (QLineEdit* edit : orbEdits_) {
+        if (edit == focused && randomDigits_) {
+            edit->setText(randomDigits_(5));
+            return;
+        }
+    }
+}
+
+void TFmOrbNo::EdOrbNoEnter()
+{
+    ui->BtNew->setEnabled(true);
+}
+
+void TFmOrbNo::EdOrbNoExit()
+{
+    ui->BtNew->setEnabled(false);
+}
+
+bool TFmOrbNo::EdOrbNoKeyPress(const QString& typed)
+{
+    if (typed.size() != 1)
+        return false;
+    const QChar c = typed.front();
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QChar(8);
+}
+
+bool TFmOrbNo::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || std::find(orbEdits_.begin(), orbEdits_.end(), edit) == orbEdits_.end())
+        return QDialog::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Keys that type a character are filtered; moving and deleting keys type nothing.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            break;
+        if (!typed.isEmpty() && !EdOrbNoKeyPress(typed) && key->key() != Qt::Key_Backspace)
+            return true;
+        break;
+    }
+    case QEvent::InputMethod: {
+        // Text an input method commits is typed text too: only its ASCII digits go in.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        QString digits;
+        for (QChar c : im->commitString())
+            if (EdOrbNoKeyPress(QString(c)))
+                digits += c;
+        if (digits != im->commitString()) {
+            QInputMethodEvent filtered(QString(), {});
+            filtered.setCommitString(digits);
+            QCoreApplication::sendEvent(edit, &filtered);
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        EdOrbNoEnter();
+        break;
+    case QEvent::FocusOut:
+        EdOrbNoExit();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFmOrbNo::keyPressEvent(QKeyEvent* event)
+{
+    // Esc leaves everything as it was.
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 }  // namespace pykora

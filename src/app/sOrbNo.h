@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <string>
+
+class QLineEdit;
 
 namespace Ui {
 class TFmOrbNo;
@@ -10,7 +17,10 @@ class TFmOrbNo;
 
 namespace pykora {
 
-// The character editor: one character's name and ten numbers.
+struct RosterRow;
+
+// The character editor: one character's name and ten numbers. The caller fills it from a
+// row, runs it modally and, on OK, reads CharName and OrbNoText.
 class TFmOrbNo : public QDialog {
     Q_OBJECT
 
@@ -18,8 +28,41 @@ public:
     explicit TFmOrbNo(QWidget* parent = nullptr);
     ~TFmOrbNo() override;
 
+    // Where BtNew takes its five digits from (the main window's random source).
+    void SetRandomDigits(std::function<QString(int)> randomDigits);
+
+    void LoadFromItem(const RosterRow& row);
+    void ResetNoColor();
+    // 1 when the number in the edit is faulty (and marks it), 0 when it is well formed.
+    int NoCheck(QLineEdit* edit);
+
+    // The accepted name as CP932 bytes: the row's own bytes when the name was not edited.
+    std::string CharNameBytes() const { return charNameBytes_; }
+    QString CharName() const { return charName_; }
+    // The ten accepted numbers as comma text, slot 1 first; empty after a failed accept.
+    QString OrbNoText() const { return orbNoText_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void BtUpdateClick();
+    void BtNewClick();
+    void EdOrbNoEnter();
+    void EdOrbNoExit();
+    // True when the typed character may go in (digits and backspace only).
+    static bool EdOrbNoKeyPress(const QString& typed);
+
     std::unique_ptr<Ui::TFmOrbNo> ui;
+    std::array<QLineEdit*, 10> orbEdits_{};
+    std::function<QString(int)> randomDigits_;
+
+    std::string loadedNameBytes_;
+    QString loadedName_;
+    QString charName_;
+    std::string charNameBytes_;
+    QString orbNoText_;
 };
 
 }  // namespace pykora

@@ -1,0 +1,270 @@
+#include "Program.h"
+#include "TestSupport.h"
+#include "Text.h"
+#include "sMain.h"
+#include "sOrbNo.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <functional>
+
+using pykora::TFmMain;
+using pykora::TFmOrbNo;
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFmMain> window;
+    TFmOrbNo* dialog = nullptr;
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    QLineEdit* orb(int slot) { return edit(QStringLiteral("EdOrbNo%1").arg(slot, 2, 10, QLatin1Char('0')).toLatin1()); }
+    QColor colour(QLineEdit* e) { return e->palette().color(QPalette::Base); }
+    QString cell(int row, int column) { return window->Model()->index(row, column).data().toString(); }
+
+    // Double-clicks the row and runs `inside` while the modal editor is open; `inside` must
+    // leave the dialog closed or the test closes it with reject() afterwards.
+    void openAndRun(int row, const std::function<void()>& inside)
+    {
+        auto* list = window->findChild<QTreeView*>(QStringLiteral("LvList"));
+        const QRect rect = list->visualRect(window->Model()->index(row, 1));
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(dialog->isVisible());
+            // The offscreen platform does not hand the focus over by itself.
+            QApplication::setActiveWindow(dialog);
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+            inside();
+            ran = true;
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTRY_VERIFY(!dialog->isVisible());
+        QVERIFY2(ran, "the editor did not open");
+    }
+    void fillValid()
+    {
+        for (int i = 1; i <= 10; ++i)
+            orb(i)->setText(QStringLiteral("%1").arg(i * 1111 % 100000, 5, 10, QLatin1Char('0')));
+    }
+    void clickUpdate() { QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtUpdate")), Qt::LeftButton); }
+
+private slots:
+    void initTestCase() { pykora::ApplyLook(); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        recorder = std::make_unique<MessageRecorder>();
+        pykora::platform::ClearFileDialogAnswers();
+        window = std::make_unique<TFmMain>();
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        dialog = new TFmOrbNo(window.get());
+        window->SetDialogs(dialog, nullptr);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        recorder.reset();
+        dir.reset();
+    }
+
+    void layoutAndInitialState()
+    {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("内容変更"));
+        QCOMPARE(dialog->size(), QSize(463, 149));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        auto* btNew = dialog->findChild<QToolButton*>(QStringLiteral("BtNew"));
+        QCOMPARE(btNew->text(), QStringLiteral("個別番号生成"));
+        QCOMPARE(btNew->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!btNew->isEnabled());
+        QCOMPARE(orb(7)->geometry(), QRect(148, 68, 75, 27));
+        QCOMPARE(orb(5)->maxLength(), 5);
+        QCOMPARE(edit("EdChar")->maxLength(), 30);
+    }
+
+    void opensFromTheRowAndMarksEveryFaultAtOnce()
+    {
+        openAndRun(0, [&] {
+            QCOMPARE(edit("EdChar")->text(), QStringLiteral("No Name"));
+            for (int i = 1; i <= 10; ++i)
+                QCOMPARE(orb(i)->text(), QStringLiteral(" "));
+            QCOMPARE(dialog->focusWidget(), edit("EdChar"));
+
+            clickUpdate();
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->OrbNoText().isEmpty());
+            for (int i = 1; i <= 10; ++i)
+                QCOMPARE(colour(orb(i)), QColor(255, 0, 255));
+
+            // Four digits, a letter among five characters: still faulty; 00000 is fine.
+            fillValid();
+            orb(3)->setText(QStringLiteral("1234"));
+            orb(8)->setText(QStringLiteral("12a45"));
+            orb(1)->setText(QStringLiteral("00000"));
+            clickUpdate();
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(colour(orb(1)), QColor(255, 255, 255));
+            QCOMPARE(colour(orb(3)), QColor(255, 0, 255));
+            QCOMPARE(colour(orb(8)), QColor(255, 0, 255));
+            QCOMPARE(colour(orb(2)), QColor(255, 255, 255));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(cell(0, 1), QStringLiteral(" "));
+    }
+
+    void okWritesBackAndClearsPrizeColoursButKeepsSaveHit()
+    {
+        // A stale check result colours a cell until the editor's OK empties the table.
+        window->HitDim().AddRow();
+        for (int c = 0; c < 10; ++c)
+            window->HitDim().SetData(c, 0, "5");
+        window->Model()->refreshAll();
+        QCOMPARE(window->Model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 255));
+        auto* saveHit = window->findChild<QToolButton*>(QStringLiteral("BtSaveHit"));
+        saveHit->setEnabled(true);
+
+        openAndRun(0, [&] {
+            edit("EdChar")->setText(QString());
+            fillValid();
+            clickUpdate();
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(cell(0, 0), QStringLiteral("No Name DAYONE"));
+        QCOMPARE(cell(0, 1), QStringLiteral("01111"));
+        QCOMPARE(cell(0, 10), QStringLiteral("11110"));
+        QCOMPARE(window->HitDim().Count(), 0);
+        QCOMPARE(window->Model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(254, 255, 255));
+        QVERIFY(saveHit->isEnabled());
+
+        // Saved and reloaded, the roster reads the same.
+        const QString file = dir->filePath(QStringLiteral("edited.txt"));
+        AnswerFileDialog(file);
+        QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtSave")), Qt::LeftButton);
+        AnswerFileDialog(file);
+        QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtOpen")), Qt::LeftButton);
+        QCOMPARE(cell(0, 0), QStringLiteral("No Name DAYONE"));
+        QCOMPARE(cell(0, 5), QStringLiteral("05555"));
+    }
+
+    void escChangesNothing()
+    {
+        openAndRun(0, [&] {
+            edit("EdChar")->setText(QStringLiteral("changed"));
+            fillValid();
+            QTest::keyClick(orb(4), Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
+        QCOMPARE(cell(0, 1), QStringLiteral(" "));
+    }
+
+    void numberEditsTakeDigitsOnly()
+    {
+        openAndRun(0, [&] {
+            QLineEdit* e = orb(2);
+            e->setFocus();
+            e->clear();
+            QTest::keyClicks(e, QStringLiteral("1a2-3 .4,56789"));
+            QCOMPARE(e->text(), QStringLiteral("12345"));
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QCOMPARE(e->text(), QStringLiteral("1234"));
+
+            // Text an input method commits: full-width digits and kana are dropped.
+            QInputMethodEvent im(QString(), {});
+            im.setCommitString(QStringLiteral("９あ7"));
+            QCoreApplication::sendEvent(e, &im);
+            QCOMPARE(e->text(), QStringLiteral("12347"));
+
+            // Tab still moves on.
+            QTest::keyClick(e, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), orb(3));
+        });
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    void randomNumberGoesIntoTheFocusedEdit()
+    {
+        openAndRun(0, [&] {
+            auto* btNew = dialog->findChild<QToolButton*>(QStringLiteral("BtNew"));
+            QVERIFY(!btNew->isEnabled());
+            orb(7)->setFocus();
+            QVERIFY(btNew->isEnabled());
+            window->Random().Seed(0);
+            QTest::mouseClick(btNew, Qt::LeftButton);
+            QCOMPARE(orb(7)->text(), QStringLiteral("68064"));
+            QCOMPARE(orb(6)->text(), QStringLiteral(" "));
+            QCOMPARE(QApplication::focusWidget(), orb(7));
+            edit("EdChar")->setFocus();
+            QVERIFY(!btNew->isEnabled());
+        });
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    void nameThatShiftJisCannotHoldIsRefused()
+    {
+        openAndRun(0, [&] {
+            edit("EdChar")->setText(QStringLiteral("勇者😀"));
+            fillValid();
+            clickUpdate();
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(recorder->messages.size(), 1);
+            QCOMPARE(colour(edit("EdChar")), QColor(255, 0, 255));
+            edit("EdChar")->setText(QStringLiteral("勇者"));
+            clickUpdate();
+            QVERIFY(!dialog->isVisible());
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(cell(0, 0), QStringLiteral("勇者"));
+    }
+
+    void undecodableNameBytesSurviveAnEditOfTheNumbers()
+    {
+        window->Characters()[0].name = "\x81\x20x\xff";
+        window->Model()->refreshAll();
+        openAndRun(0, [&] {
+            fillValid();
+            clickUpdate();
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(window->Characters()[0].name, std::string("\x81\x20x\xff"));
+    }
+
+    void doubleClickWithoutSelectionDoesNothing()
+    {
+        auto* list = window->findChild<QTreeView*>(QStringLiteral("LvList"));
+        list->clearSelection();
+        // Below the last row: no row, no dialog.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+        QTest::qWait(20);
+        QVERIFY(!dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(EditorTest)
+#include "EditorTest.moc"
