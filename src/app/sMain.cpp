@@ -91,6 +91,18 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
     connect(ui->LvList, &QAbstractItemView::doubleClicked, this,
             [this] { Guarded([this] { LvListDblClick(); }); });
+    // A check box's handler runs whenever its state really changes, by a click or by the
+    // program, as the options' interlocks expect.
+    connect(ui->CbHit5, &QCheckBox::toggled, this, [this] { Guarded([this] { CbHit5Click(); }); });
+    connect(ui->CbHitZou, &QCheckBox::toggled, this, [this] { Guarded([this] { CbHit5Click(); }); });
+    connect(ui->CbNo2, &QCheckBox::toggled, this, [this] { Guarded([this] { CbNo2Click(); }); });
+    connect(ui->CbAim3, &QCheckBox::toggled, this, [this] { Guarded([this] { CbAim3Click(); }); });
+    connect(ui->CbNoFastZero, &QCheckBox::toggled, this,
+            [this] { Guarded([this] { CbNoFastZeroClick(); }); });
+    connect(ui->CbNoZeroRen, &QCheckBox::toggled, this,
+            [this] { Guarded([this] { CbNoFastZeroClick(); }); });
+    connect(ui->BtDelNoEdit, &QToolButton::clicked, this,
+            [this] { Guarded([this] { BtDelNoEditClick(); }); });
     connect(model_, &RosterModel::editRefused, this,
             [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
 
@@ -339,27 +351,6 @@ void TFmMain::ApplicationEventsIdle()
     idleDone_ = true;
     ++idleRuns_;
     LoadExclusionList();
-}
-
-void TFmMain::LoadExclusionList()
-{
-    const std::optional<std::vector<std::string>> lines =
-        ReadExclusionFile(ExclusionFilePath(exclusionFolder_));
-    if (!lines)
-        return;
-    const ExclusionLists lists = ParseExclusionLines(*lines);
-
-    QStringList entries;
-    for (const std::string& entry : lists.entries)
-        entries.append(QString::fromStdString(entry));
-    ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
-
-    if (fmDelNo_) {
-        QStringList full;
-        for (const std::string& line : lists.lines)
-            full.append(FromCp932(line));
-        fmDelNo_->SetMemoLines(full);
-    }
 }
 
 }  // namespace pykora

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLabel;
 
@@ -44,6 +46,11 @@ public:
     // Where "eliminate.txt" is looked for: the executable's folder unless set.
     void SetExclusionFolder(const std::filesystem::path& folder) { exclusionFolder_ = folder; }
     void LoadExclusionList();
+    // Rebuilds both memos from the lines (CP932 bytes): the entries of the valid lines on
+    // the main window, the valid lines whole in the dialog.
+    void ApplyExclusionList(const std::vector<std::string>& lines);
+    // Writes the dialog memo's lines to "eliminate.txt", replacing it.
+    void SaveExclusionList();
 
     RandomSource& Random() { return random_; }
     Roster& Characters() { return roster_; }
@@ -66,6 +73,11 @@ private slots:
     void BtNewClick();
     void ApplicationEventsIdle();
     void LvListDblClick();
+    void BtDelNoEditClick();
+    void CbHit5Click();
+    void CbNo2Click();
+    void CbAim3Click();
+    void CbNoFastZeroClick();
 
 private:
     void FormCreate();
@@ -94,6 +106,10 @@ private:
 
     std::filesystem::path exclusionFolder_;
     bool idleDone_ = false;
+    // Each option's warning is shown the first time it is checked in a run.
+    bool No2WarningPending = true;
+    bool Aim3WarningPending = true;
+    bool NoFastZeroWarningPending = true;
     int idleRuns_ = 0;
 };
 

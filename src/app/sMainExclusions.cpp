@@ -1,0 +1,104 @@
+// The exclusion list on the main window: "eliminate.txt", the two memos and the edit cycle.
+#include "sMain.h"
+
+#include "ui_sMain.h"
+
+#include "Errors.h"
+#include "Exclusions.h"
+#include "Platform.h"
+#include "Text.h"
+#include "TextFile.h"
+#include "Texts.h"
+#include "sDelNoEdit.h"
+
+#include <optional>
+
+namespace pykora {
+
+namespace {
+
+// True when the line would stay in the list; only its leading ASCII digits decide.
+bool IsValidLine(const QString& line)
+{
+    // Characters beyond Latin-1 turn into '?', which ends the digits just as they would.
+    return ParseExclusionLine(line.left(6).toLatin1().toStdString()).has_value();
+}
+
+} // namespace
+
+void TFmMain::LoadExclusionList()
+{
+    const std::optional<std::vector<std::string>> lines =
+        ReadExclusionFile(ExclusionFilePath(exclusionFolder_));
+    if (lines)
+        ApplyExclusionList(*lines);
+}
+
+void TFmMain::ApplyExclusionList(const std::vector<std::string>& lines)
+{
+    const ExclusionLists lists = ParseExclusionLines(lines);
+
+    QStringList entries;
+    for (const std::string& entry : lists.entries)
+        entries.append(QString::fromStdString(entry));
+    ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
+
+    if (fmDelNo_) {
+        QStringList full;
+        for (const std::string& line : lists.lines)
+            full.append(FromCp932(line));
+        fmDelNo_->SetMemoLines(full);
+    }
+}
+
+void TFmMain::SaveExclusionList()
+{
+    if (!fmDelNo_)
+        return;
+    std::vector<std::string> lines;
+    for (const QString& line : fmDelNo_->MemoLines()) {
+        std::optional<std::string> bytes = ToCp932(line);
+        // Never store '?' in place of a character the file cannot hold.
+        if (!bytes)
+            throw PykoraError(
+                QStringLiteral("「%1」はシフトJISで保存できない文字を含んでいます").arg(line).toStdString());
+        lines.push_back(std::move(*bytes));
+    }
+    WriteTextLines(ExclusionFilePath(exclusionFolder_), lines);
+}
+
+void TFmMain::BtDelNoEditClick()
+{
+    if (!fmDelNo_)
+        return;
+    const QString remembered = fmDelNo_->MemoText();
+    for (;;) {
+        if (fmDelNo_->exec() != QDialog::Accepted) {
+            fmDelNo_->SetMemoText(remembered);
+            return;
+        }
+
+        std::vector<std::string> lines;
+        QString refused;
+        for (const QString& line : fmDelNo_->MemoLines()) {
+            if (std::optional<std::string> bytes = ToCp932(line))
+                lines.push_back(std::move(*bytes));
+            else if (refused.isEmpty() && IsValidLine(line))
+                refused = line;
+            // An invalid line would vanish anyway; whether it fits the file does not matter.
+        }
+        if (refused.isEmpty()) {
+            ApplyExclusionList(lines);
+            SaveExclusionList();
+            return;
+        }
+        // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the
+        // dialog, whose text stays as typed. Nothing is applied or written meanwhile.
+        platform::ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
+                                          "その文字を直してから保存して下さい")
+                               .arg(refused),
+                           texts::ErrorTitle());
+    }
+}
+
+} // namespace pykora

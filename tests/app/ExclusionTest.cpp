@@ -1,0 +1,395 @@
+#include "Program.h"
+#include "TestSupport.h"
+#include "Text.h"
+#include "sDelNoEdit.h"
+#include "sMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <deque>
+#include <functional>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+using pykora::TFmDelNo;
+using pykora::TFmMain;
+
+namespace {
+
+const QString kMainInitial = QStringLiteral("19367\n3004\n800\n47396\n1017\n379");
+const QString kDialogInitial = QStringLiteral(
+    "37564(皆殺し)\n11251(いい臭い)\n47396(第１回１等)\n1017(第１回２等)\n379(第１回３等)\n"
+    "19367(第２回１等)\n3004(第２回２等)\n800(第２回３等)\n58846(第３回１等)\n1164(第３回２等)\n"
+    "733(第３回３等)\n59163(ピコタロン)\n8447(ピコタロン)\n524(ピコタロン)");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Runs the queued steps, one each time the dialog is shown, from inside its modal loop.
+// A showing without a step, or a step that leaves the dialog open, is noted and the dialog
+// is cancelled so that the test cannot hang.
+class DialogDriver : public QObject {
+public:
+    explicit DialogDriver(QDialog* dialog) : dialog_(dialog) { dialog_->installEventFilter(this); }
+
+    void then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    int shown = 0;
+    bool stray = false;
+    bool pending() const { return !steps_.empty(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != dialog_ || event->type() != QEvent::Show)
+            return false;
+        ++shown;
+        std::function<void()> step;
+        if (!steps_.empty()) {
+            step = std::move(steps_.front());
+            steps_.pop_front();
+        }
+        QTimer::singleShot(0, this, [this, step] {
+            if (step)
+                step();
+            if (!step || dialog_->isVisible()) {
+                stray = true;
+                dialog_->reject();
+            }
+        });
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+    std::deque<std::function<void()>> steps_;
+};
+
+} // namespace
+
+class ExclusionTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TFmMain> window;
+    TFmDelNo* dialog = nullptr;
+
+    QString file() const { return dir->filePath(QStringLiteral("eliminate.txt")); }
+    QPlainTextEdit* mainMemo() { return window->findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo")); }
+    QPlainTextEdit* dialogMemo() { return dialog->findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo")); }
+    QToolButton* saveButton() { return dialog->findChild<QToolButton*>(QStringLiteral("BtDelNoSave")); }
+
+    // A new program run on the same folder: the window, its dialog, and the first idle moment.
+    void start()
+    {
+        window.reset();
+        window = std::make_unique<TFmMain>();
+        dialog = new TFmDelNo(window.get());
+        window->SetDialogs(nullptr, dialog);
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE(window->IdleRuns(), 1);
+    }
+
+    // Clicks BtDelNoEdit; the driver's steps run while the dialog is up.
+    void edit(DialogDriver& driver)
+    {
+        auto* button = window->findChild<QToolButton*>(QStringLiteral("BtDelNoEdit"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY2(!driver.stray, "the dialog showed without a step or a step left it open");
+        QVERIFY(!driver.pending());
+    }
+
+    // A step that types the text into the dialog's memo and ends the dialog with the key
+    // or the save button.
+    std::function<void()> typeAndSave(const QString& text)
+    {
+        return [this, text] {
+            QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(dialog));
+            dialogMemo()->setPlainText(text);
+            QTest::mouseClick(saveButton(), Qt::LeftButton);
+        };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        pykora::ApplyLook();
+        pykora::platform::SetPauseScale(0);
+    }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        recorder = std::make_unique<MessageRecorder>();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        recorder.reset();
+        dir.reset();
+    }
+
+    void withoutAFileTheTwoMemosKeepTheirDifferentInitialLines()
+    {
+        start();
+        QCOMPARE(mainMemo()->toPlainText(), kMainInitial);
+        QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
+        QCOMPARE(dialog->MemoLines().size(), 14);
+        QVERIFY(recorder->messages.isEmpty());
+    }
+
+    void theFileIsReadAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("zero bytes") << QByteArray() << kMainInitial << kDialogInitial;
+        QTest::newRow("one empty line") << QByteArray("\r\n") << QString() << QString();
+        QTest::newRow("only invalid lines") << QByteArray("12(x)\r\n123456\r\n") << QString() << QString();
+        // "37564(皆殺し)" in CP932; a blank first, two digits, six digits and full-width
+        // digits are dropped; a leading zero is kept.
+        QTest::newRow("comments and invalid lines")
+            << QByteArray("37564(\x8a\x46\x8e\x45\x82\xb5)\r\n 800\r\n12(x)\r\n123456\r\n"
+                          "\x82\x4f\x82\x50\x82\x51\r\n01234\r\n800\r\n")
+            << QStringLiteral("37564\n01234\n800") << QStringLiteral("37564(皆殺し)\n01234\n800");
+        QTest::newRow("LF, CR and no final line end")
+            << QByteArray("11111a\n22222\r333") << QStringLiteral("11111\n22222\n333")
+            << QStringLiteral("11111a\n22222\n333");
+        QTest::newRow("NUL ends the text") << QByteArray("11111\r\n2222\0\r\n33333\r\n", 20)
+                                           << QStringLiteral("11111\n2222") << QStringLiteral("11111\n2222");
+        QTest::newRow("byte-order mark spoils the first line")
+            << QByteArray("\xEF\xBB\xBF"
+                          "12345\r\n67890\r\n")
+            << QStringLiteral("67890") << QStringLiteral("67890");
+    }
+
+    void theFileIsReadAtStart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, main);
+        QFETCH(QString, dialog);
+        WriteAll(file(), bytes);
+        start();
+        QCOMPARE(mainMemo()->toPlainText(), main);
+        QCOMPARE(dialogMemo()->toPlainText(), dialog);
+        QVERIFY(recorder->messages.isEmpty());
+        // Reading never writes.
+        QCOMPARE(ReadAll(file()), bytes);
+    }
+
+    void escapeRestoresTheMemoAndWritesNothing()
+    {
+        start();
+        DialogDriver driver(dialog);
+        driver.then([this] {
+            QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(dialog));
+            QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
+            dialogMemo()->setFocus();
+            dialogMemo()->selectAll();
+            QTest::keyClicks(dialogMemo(), QStringLiteral("777"));
+            // Other keys reach the memo.
+            QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("777"));
+            QTest::keyClick(dialogMemo(), Qt::Key_Escape);
+        });
+        edit(driver);
+        QCOMPARE(driver.shown, 1);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
+        QCOMPARE(mainMemo()->toPlainText(), kMainInitial);
+        QVERIFY(!QFileInfo::exists(file()));
+        QVERIFY(recorder->messages.isEmpty());
+    }
+
+    void closingTheDialogAlsoRestores()
+    {
+        WriteAll(file(), "11111(x)\r\n");
+        start();
+        DialogDriver driver(dialog);
+        driver.then([this] {
+            dialogMemo()->setPlainText(QStringLiteral("22222"));
+            dialog->close();
+        });
+        edit(driver);
+        QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("11111(x)"));
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("11111"));
+        QCOMPARE(ReadAll(file()), QByteArray("11111(x)\r\n"));
+    }
+
+    void saveAppliesWritesAndSurvivesARestart()
+    {
+        start();
+        DialogDriver driver(dialog);
+        driver.then(typeAndSave(QStringLiteral("37564(皆殺し)\n12(x)\n 800\n１２３\n01234\n\n800\n123456")));
+        edit(driver);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("37564\n01234\n800"));
+        QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("37564(皆殺し)\n01234\n800"));
+        const QByteArray written("37564(\x8a\x46\x8e\x45\x82\xb5)\r\n01234\r\n800\r\n");
+        QCOMPARE(ReadAll(file()), written);
+        QVERIFY(recorder->messages.isEmpty());
+
+        start();
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("37564\n01234\n800"));
+        QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("37564(皆殺し)\n01234\n800"));
+        QCOMPARE(ReadAll(file()), written);
+
+        // The next edit starts from the applied lines.
+        DialogDriver again(dialog);
+        again.then([this] {
+            QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("37564(皆殺し)\n01234\n800"));
+            dialogMemo()->appendPlainText(QStringLiteral("4444(追加)"));
+            QTest::mouseClick(saveButton(), Qt::LeftButton);
+        });
+        edit(again);
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("37564\n01234\n800\n4444"));
+        QCOMPARE(ReadAll(file()), written + QByteArray("4444(\x92\xc7\x89\xc1)\r\n"));
+    }
+
+    void savingNothingValidEmptiesTheListAndTheNextStartShowsTheInitialLines()
+    {
+        WriteAll(file(), "55555\r\n");
+        start();
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("55555"));
+        DialogDriver driver(dialog);
+        driver.then(typeAndSave(QStringLiteral("12\nabc")));
+        edit(driver);
+        QCOMPARE(mainMemo()->toPlainText(), QString());
+        QCOMPARE(dialogMemo()->toPlainText(), QString());
+        QVERIFY(QFileInfo::exists(file()));
+        QCOMPARE(ReadAll(file()), QByteArray());
+
+        start();
+        QCOMPARE(mainMemo()->toPlainText(), kMainInitial);
+        QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
+    }
+
+    void aLineTheFileCannotHoldIsRefusedAndTheDialogComesBack()
+    {
+        start();
+        DialogDriver driver(dialog);
+        const QString typed = QStringLiteral("12345(😀)\n800");
+        driver.then(typeAndSave(typed));
+        driver.then([this, typed] {
+            // Back in the dialog with the text as typed; nothing applied or written yet.
+            QCOMPARE(dialogMemo()->toPlainText(), typed);
+            QCOMPARE(mainMemo()->toPlainText(), kMainInitial);
+            QVERIFY(!QFileInfo::exists(file()));
+            // An invalid line that the file cannot hold simply vanishes, as invalid lines do.
+            dialogMemo()->setPlainText(QStringLiteral("12345(笑)\n😀\n800"));
+            QTest::mouseClick(saveButton(), Qt::LeftButton);
+        });
+        edit(driver);
+        QCOMPARE(driver.shown, 2);
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
+        QVERIFY(recorder->messages.first().text.contains(QStringLiteral("12345(😀)")));
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("12345\n800"));
+        QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("12345(笑)\n800"));
+        QCOMPARE(ReadAll(file()), QByteArray("12345(\x8f\xce)\r\n800\r\n"));
+    }
+
+    void cancellingAfterARefusalRestoresTheTextBeforeTheEdit()
+    {
+        start();
+        DialogDriver driver(dialog);
+        driver.then(typeAndSave(QStringLiteral("12345(😀)")));
+        driver.then([this] { QTest::keyClick(dialogMemo(), Qt::Key_Escape); });
+        edit(driver);
+        QCOMPARE(driver.shown, 2);
+        QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
+        QCOMPARE(mainMemo()->toPlainText(), kMainInitial);
+        QVERIFY(!QFileInfo::exists(file()));
+    }
+
+    void aFailedWriteShowsTheErrorBoxAndKeepsTheOldFile()
+    {
+        WriteAll(file(), "11111\r\n");
+        start();
+
+        // No file may grow past one byte while the dialog saves, root or not.
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 1;
+        auto* previous = signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+
+        DialogDriver driver(dialog);
+        driver.then(typeAndSave(QStringLiteral("22222(new)\n33333")));
+        edit(driver);
+
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previous);
+
+        QCOMPARE(recorder->messages.size(), 1);
+        QVERIFY(recorder->messages.first().error);
+        QCOMPARE(recorder->messages.first().text,
+                 QStringLiteral("ファイル %1 を作成できません.").arg(file()));
+        QCOMPARE(ReadAll(file()), QByteArray("11111\r\n"));
+        // The list was applied before the write failed.
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("22222\n33333"));
+        QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("22222(new)\n33333"));
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("eliminate.txt")});
+    }
+
+    void theDialogKeepsItsEdgesWhenResized()
+    {
+        start();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("除外番号編集"));
+        QCOMPARE(dialog->minimumSize(), QSize(472, 333));
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->size(), QSize(472, 333));
+        auto at = [this](const char* name) {
+            return dialog->findChild<QWidget*>(QString::fromLatin1(name))->geometry();
+        };
+        QCOMPARE(at("MmDelNo"), QRect(8, 8, 269, 319));
+        QCOMPARE(at("BtDelNoSave"), QRect(288, 290, 181, 37));
+
+        dialog->resize(572, 383);
+        QTRY_COMPARE(dialog->size(), QSize(572, 383));
+        QCOMPARE(at("PnlList"), QRect(0, 0, 572, 383));
+        QCOMPARE(at("MmDelNo"), QRect(8, 8, 369, 369));
+        QCOMPARE(at("BtDelNoSave"), QRect(388, 340, 181, 37));
+        QCOMPARE(at("LbMsg1"), QRect(384, 12, 70, 13));
+        QCOMPARE(at("MmMsg2"), QRect(388, 120, 175, 73));
+        QCOMPARE(at("LbMsg4"), QRect(396, 212, 158, 13));
+        dialog->hide();
+    }
+};
+
+QTEST_MAIN(ExclusionTest)
+#include "ExclusionTest.moc"
