@@ -101,7 +101,8 @@ QString InputErrorText()
 void TFmMain::SetUpWinningNumbers()
 {
     auto install = [this](QLineEdit* box, bool commaAllowed, void (TFmMain::*keyPress)(QChar&)) {
-        box->installEventFilter(new KeyPressFilter([this, keyPress](QChar& key) { (this->*keyPress)(key); }, box));
+        auto filter = [this, keyPress](QChar& key) { (this->*keyPress)(key); };
+        box->installEventFilter(new KeyPressFilter(filter, box));
         box->setValidator(new WinningNumberValidator(commaAllowed, box));
         box->setInputMethodHints(commaAllowed ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     };
