@@ -90,10 +90,13 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     connect(ui->BtSave, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveClick(); }); });
     connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
     SetUpWinningNumbers();
-    connect(ui->EdLuckyNum, &QLineEdit::textChanged, this, [this] { Guarded([this] { EdLuckyNumChange(); }); });
-    connect(ui->BtLuckyNum5, &QToolButton::clicked, this, [this] { Guarded([this] { BtLuckyNum5Click(); }); });
+    connect(ui->EdLuckyNum, &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { EdLuckyNumChange(); }); });
+    connect(ui->BtLuckyNum5, &QToolButton::clicked, this,
+            [this] { Guarded([this] { BtLuckyNum5Click(); }); });
     connect(ui->BtCheck, &QToolButton::clicked, this, [this] { Guarded([this] { BtCheckClick(); }); });
-    connect(ui->BtNearCheck, &QToolButton::clicked, this, [this] { Guarded([this] { BtNearCheckClick(); }); });
+    connect(ui->BtNearCheck, &QToolButton::clicked, this,
+            [this] { Guarded([this] { BtNearCheckClick(); }); });
     connect(ui->BtSaveHit, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveHitClick(); }); });
     connect(model_, &RosterModel::editRefused, this,
             [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
