@@ -1,5 +1,6 @@
 #include "RosterModel.h"
 
+#include "Prize.h"
 #include "Text.h"
 
 #include <QColor>
@@ -21,31 +22,6 @@ QColor PrizeColour(int code)
     case 5: return QColor(0, 255, 255);
     default: return QColor(254, 255, 255);
     }
-}
-
-// The code of a cell of the check table; 0 for anything that is not an integer.
-int CodeAt(const _TinyDim& hitDim, int column, int row)
-{
-    if (row >= hitDim.Count() || column >= hitDim.ColCount())
-        return 0;
-    const std::string text = hitDim.Data(column, row);
-    if (text.empty() || text.size() > 9)
-        return 0;
-    int value = 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (text[0] == '-' || text[0] == '+') {
-        negative = text[0] == '-';
-        i = 1;
-        if (text.size() == 1)
-            return 0;
-    }
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return 0;
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
 }
 
 }  // namespace
@@ -88,7 +64,7 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
             return row.checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
-        return PrizeColour(column == 0 ? 0 : CodeAt(hitDim_, column - 1, index.row()));
+        return PrizeColour(column == 0 ? 0 : CodeOfCell(hitDim_, column - 1, index.row()));
     default:
         return {};
     }

@@ -103,6 +103,15 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
             [this] { Guarded([this] { CbNoFastZeroClick(); }); });
     connect(ui->BtDelNoEdit, &QToolButton::clicked, this,
             [this] { Guarded([this] { BtDelNoEditClick(); }); });
+    SetUpWinningNumbers();
+    connect(ui->EdLuckyNum, &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { EdLuckyNumChange(); }); });
+    connect(ui->BtLuckyNum5, &QToolButton::clicked, this,
+            [this] { Guarded([this] { BtLuckyNum5Click(); }); });
+    connect(ui->BtCheck, &QToolButton::clicked, this, [this] { Guarded([this] { BtCheckClick(); }); });
+    connect(ui->BtNearCheck, &QToolButton::clicked, this,
+            [this] { Guarded([this] { BtNearCheckClick(); }); });
+    connect(ui->BtSaveHit, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveHitClick(); }); });
     connect(model_, &RosterModel::editRefused, this,
             [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
 
@@ -299,6 +308,8 @@ void TFmMain::BtSaveClick()
     if (!path)
         return;
     platform::ProcessMessages();
+    // The save dialog keeps the chosen path for its next showing.
+    saveFileName_ = *path;
     openFileName_ = *path;
     SaveRoster(*path);
 }

@@ -38,6 +38,8 @@ public:
     // Reads a roster file into the list; false when no file exists at the path.
     bool LoadRoster(const QString& path);
     bool SaveRoster(const QString& path);
+    // Writes the hit-result file from the last prize check; always true.
+    bool SaveHitResults(const QString& fileName);
     // Five (or count) random digits from the program's one random source.
     QString RandomDigits(int count);
     // Files dropped on the window (the drop handler).
@@ -78,6 +80,12 @@ private slots:
     void CbNo2Click();
     void CbAim3Click();
     void CbNoFastZeroClick();
+    // Winning numbers and the two checks (sMainCheck.cpp).
+    void EdLuckyNumChange();
+    void BtLuckyNum5Click();
+    void BtCheckClick();
+    void BtNearCheckClick();
+    void BtSaveHitClick();
 
 private:
     void FormCreate();
@@ -86,6 +94,10 @@ private:
     void SetUpButtons();
     void ApplyFonts();
     void LayOutOptionPanel();
+    void SetUpWinningNumbers();
+    // Key filters of the winning-number boxes: a key set to the null character is dropped.
+    void EdLuckyNumKeyPress(QChar& key);
+    void EdLuckyNum2KeyPress(QChar& key);
 
     std::unique_ptr<Ui::TFmMain> ui;
     QLabel* statusVersion_ = nullptr;

@@ -1,0 +1,235 @@
+// The main window's winning numbers, prize check, near-pin check and hit-result file.
+
+#include "sMain.h"
+
+#include "ui_sMain.h"
+
+#include "Platform.h"
+#include "Prize.h"
+#include "Text.h"
+#include "Texts.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QValidator>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pykora {
+
+namespace {
+
+// Passes the characters a key would type through the box's key filter; a key whose text
+// the filter drops never reaches the box, so a selection stays as it was.
+class KeyPressFilter : public QObject {
+public:
+    KeyPressFilter(std::function<void(QChar&)> keyPress, QObject* parent)
+        : QObject(parent), keyPress_(std::move(keyPress))
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Shortcuts (copy, paste, select all) and editing keys type nothing.
+        if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+            return false;
+        const QString text = key->text();
+        if (text.isEmpty() || !text.front().isPrint())
+            return false;
+        for (QChar c : text) {
+            keyPress_(c);
+            if (c.isNull())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QChar&)> keyPress_;
+};
+
+// Text that arrives other than by a key (pasted, dropped, committed by an input method)
+// keeps only the characters a key could have typed.
+class WinningNumberValidator : public QValidator {
+public:
+    WinningNumberValidator(bool commaAllowed, QObject* parent)
+        : QValidator(parent), commaAllowed_(commaAllowed)
+    {
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            // Backspace only ever deletes; as text it is dropped like any control character.
+            if (c != QLatin1Char('\b') && IsWinningNumberKey(c.unicode(), commaAllowed_))
+                kept.append(c);
+            else if (i < pos)
+                --cursor;
+        }
+        input = kept;
+        pos = cursor;
+        return Acceptable;
+    }
+
+private:
+    bool commaAllowed_;
+};
+
+// The box's text as the core takes it. The boxes hold ASCII only, so this never loses a
+// character in practice; text CP932 cannot hold reads as empty, which no check accepts.
+std::string BoxText(const QLineEdit* box)
+{
+    return ToCp932(box->text()).value_or(std::string());
+}
+
+QString InputErrorText()
+{
+    return QStringLiteral("当選番号が空欄又は正しく入力されていない箇所があります");
+}
+
+}  // namespace
+
+void TFmMain::SetUpWinningNumbers()
+{
+    auto install = [this](QLineEdit* box, bool commaAllowed, void (TFmMain::*keyPress)(QChar&)) {
+        auto filter = [this, keyPress](QChar& key) { (this->*keyPress)(key); };
+        box->installEventFilter(new KeyPressFilter(filter, box));
+        box->setValidator(new WinningNumberValidator(commaAllowed, box));
+        box->setInputMethodHints(commaAllowed ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
+    };
+    install(ui->EdLuckyNum, false, &TFmMain::EdLuckyNumKeyPress);
+    for (QLineEdit* box : {ui->EdLuckyNum2, ui->EdLuckyNum3, ui->EdLuckyNum4, ui->EdLuckyNum5})
+        install(box, true, &TFmMain::EdLuckyNum2KeyPress);
+}
+
+void TFmMain::EdLuckyNumKeyPress(QChar& key)
+{
+    if (!IsWinningNumberKey(key.unicode(), false))
+        key = QChar();
+}
+
+void TFmMain::EdLuckyNum2KeyPress(QChar& key)
+{
+    if (!IsWinningNumberKey(key.unicode(), true))
+        key = QChar();
+}
+
+void TFmMain::EdLuckyNumChange()
+{
+    ui->BtCheck->setEnabled(false);
+    ui->BtNearCheck->setEnabled(false);
+    if (EnablesPrizeChecks(BoxText(ui->EdLuckyNum))) {
+        ui->BtCheck->setEnabled(true);
+        ui->BtNearCheck->setEnabled(true);
+    }
+}
+
+void TFmMain::BtLuckyNum5Click()
+{
+    // This order fixes which draws of the random source go to which box.
+    ui->EdLuckyNum->setText(RandomDigits(5));
+    ui->EdLuckyNum2->setText(RandomDigits(4));
+    ui->EdLuckyNum3->setText(RandomDigits(3));
+    ui->EdLuckyNum4->setText(RandomDigits(2));
+    ui->EdLuckyNum5->setText(RandomDigits(1));
+    BtCheckClick();
+}
+
+void TFmMain::BtCheckClick()
+{
+    hitDim_.Clear();
+    // The old colours go at the list's next repaint.
+    model_->refreshAll();
+
+    const std::string first = BoxText(ui->EdLuckyNum);
+    if (first.size() != 5)
+        return;
+
+    std::vector<std::string> list{first};
+    // Every box is read, also after an invalid one.
+    bool valid = ParseWinningNumbers(4, BoxText(ui->EdLuckyNum2), list);
+    valid = ParseWinningNumbers(3, BoxText(ui->EdLuckyNum3), list) && valid;
+    valid = ParseWinningNumbers(2, BoxText(ui->EdLuckyNum4), list) && valid;
+    valid = ParseWinningNumbers(1, BoxText(ui->EdLuckyNum5), list) && valid;
+    if (!valid) {
+        platform::ShowInfo(InputErrorText(), texts::ErrorTitle());
+        return;
+    }
+
+    const PrizeCounts result = CheckPrizes(roster_, list, hitDim_);
+    platform::ProcessMessages();
+    SetStatusText(FromUtf8(PrizeSummary(result)));
+    model_->refreshAll();
+    platform::ProcessMessages();
+
+    const QString title = QStringLiteral("【ヤッター。】");
+    if (result.counts[0] > 0)
+        platform::ShowInfo(QStringLiteral("１等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
+    else if (result.counts[1] > 0)
+        platform::ShowInfo(QStringLiteral("２等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
+
+    ui->BtSaveHit->setEnabled(true);
+}
+
+void TFmMain::BtNearCheckClick()
+{
+    hitDim_.Clear();
+    model_->refreshAll();
+
+    const std::string first = BoxText(ui->EdLuckyNum);
+    if (first.size() != 5)
+        return;
+
+    // A 2nd-prize box may hold several numbers: a near pin of any of them counts.
+    std::vector<std::string> seconds;
+    if (!ParseWinningNumbers(4, BoxText(ui->EdLuckyNum2), seconds)) {
+        platform::ShowInfo(InputErrorText() + QStringLiteral("（ニアピンチェック）"), texts::ErrorTitle());
+        return;
+    }
+
+    const NearPinCounts result = CheckNearPins(roster_, first, seconds, hitDim_);
+    platform::ProcessMessages();
+    SetStatusText(FromUtf8(NearPinSummary(result)));
+    model_->refreshAll();
+    platform::ProcessMessages();
+
+    const QString title = QStringLiteral("【残念です。】");
+    if (result.first > 0)
+        platform::ShowInfo(QStringLiteral("惜しい！１等ニアピン賞！\nでも何も貰えませんっ(ノ∀`)"), title);
+    else if (result.second > 0)
+        platform::ShowInfo(QStringLiteral("もうちょい！２等ニアピン賞！\nあと１歩届かなかったな・・・"), title);
+
+    // Near misses are not for the hit-result file.
+    ui->BtSaveHit->setEnabled(false);
+}
+
+void TFmMain::BtSaveHitClick()
+{
+    // The save dialog is shared with the roster save: it offers this name now and keeps
+    // the chosen path for the next save of either kind.
+    saveFileName_ = QStringLiteral("当選結果.TXT");
+    const std::optional<QString> path = platform::GetSaveFileName(
+        this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter()});
+    if (!path)
+        return;
+    saveFileName_ = *path;
+    platform::ProcessMessages();
+    SaveHitResults(*path);
+}
+
+bool TFmMain::SaveHitResults(const QString& fileName)
+{
+    pykora::SaveHitResults(ToPath(fileName), roster_, hitDim_);
+    return true;
+}
+
+}  // namespace pykora

@@ -1,0 +1,225 @@
+#include "Prize.h"
+
+#include "Cp932.h"
+
+#include <climits>
+
+namespace pykora {
+
+namespace {
+
+constexpr int kRanks = 5;
+constexpr std::size_t kNumberLength = 5;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool IsWinningNumberKey(char32_t key, bool commaAllowed)
+{
+    return (key >= U'0' && key <= U'9') || key == U'\b' || (commaAllowed && key == U',');
+}
+
+int StrToIntDef(std::string_view text, int fallback)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size())
+        return fallback;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(text[i]))
+            return fallback;
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return fallback;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX || value < INT_MIN)
+        return fallback;
+    return static_cast<int>(value);
+}
+
+bool EnablesPrizeChecks(std::string_view firstPrizeText)
+{
+    return firstPrizeText.size() == kNumberLength && StrToIntDef(firstPrizeText, -9) != -9;
+}
+
+bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::string>& list)
+{
+    if (text.empty())
+        return false;
+    bool valid = true;
+    for (std::string& item : ParseCommaText(text)) {
+        if (static_cast<int>(item.size()) == length)
+            list.push_back(std::move(item));
+        else
+            valid = false;
+    }
+    return valid;
+}
+
+int PrizeOfNumber(std::string_view number, const std::vector<std::string>& list)
+{
+    if (number.size() < kNumberLength)
+        return 0;
+    int best = kRanks + 1;
+    for (const std::string& winning : list) {
+        // Only entries of one to five digits name a rank.
+        if (winning.empty() || winning.size() > kNumberLength)
+            continue;
+        const int rank = kRanks + 1 - static_cast<int>(winning.size());
+        // The tail from the rank's position, at most ten characters: a number longer than
+        // five characters never equals an entry.
+        if (number.substr(static_cast<std::size_t>(rank - 1), 10) == winning && rank < best)
+            best = rank;
+    }
+    return best > kRanks ? 0 : best;
+}
+
+int NearPinOfNumber(std::string_view number, std::string_view firstPrize, std::string_view secondPrize)
+{
+    if (number.size() < kNumberLength || firstPrize.size() != kNumberLength || secondPrize.size() != 4)
+        return 0;
+
+    int same = 0;
+    for (std::size_t i = 0; i < 5; ++i)
+        same += number[i] == firstPrize[i];
+    if (same == 4)
+        return 1;
+
+    // The last four digits against the 2nd prize, place by place.
+    same = 0;
+    for (std::size_t i = 1; i < 5; ++i)
+        same += number[i] == secondPrize[i - 1];
+    if (same == 3)
+        return 2;
+
+    // The 2nd prize one place too far to the left.
+    same = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        same += number[i] == secondPrize[i];
+    if (same == 4)
+        return 2;
+    return 0;
+}
+
+int NearPinOfNumber(std::string_view number, std::string_view firstPrize,
+                    const std::vector<std::string>& secondPrizes)
+{
+    int code = 0;
+    for (const std::string& second : secondPrizes) {
+        const int c = NearPinOfNumber(number, firstPrize, second);
+        if (c == 1)
+            return 1;
+        if (c == 2)
+            code = 2;
+    }
+    return code;
+}
+
+PrizeCounts CheckPrizes(const Roster& rows, const std::vector<std::string>& list, _TinyDim& hitDim)
+{
+    hitDim.Clear();
+    PrizeCounts result;
+    for (const RosterRow& row : rows) {
+        const int r = hitDim.AddRow();
+        for (int s = 0; s < kSlotCount; ++s) {
+            const int code = PrizeOfNumber(row.orbs[static_cast<std::size_t>(s)], list);
+            hitDim.SetData(s, r, std::to_string(code));
+            if (code >= 1 && code <= kRanks)
+                ++result.counts[static_cast<std::size_t>(code - 1)];
+        }
+    }
+    return result;
+}
+
+NearPinCounts CheckNearPins(const Roster& rows, std::string_view firstPrize,
+                            const std::vector<std::string>& secondPrizes, _TinyDim& hitDim)
+{
+    hitDim.Clear();
+    NearPinCounts result;
+    for (const RosterRow& row : rows) {
+        const int r = hitDim.AddRow();
+        for (int s = 0; s < kSlotCount; ++s) {
+            const int code = NearPinOfNumber(row.orbs[static_cast<std::size_t>(s)], firstPrize, secondPrizes);
+            hitDim.SetData(s, r, std::to_string(code));
+            if (code == 1)
+                ++result.first;
+            else if (code == 2)
+                ++result.second;
+        }
+    }
+    return result;
+}
+
+std::string PrizeSummary(const PrizeCounts& counts)
+{
+    static constexpr const char* kLabels[kRanks] = {"１等：", "２等：", "３等：", "４等：", "５等："};
+    std::string text;
+    for (std::size_t i = 0; i < kRanks; ++i) {
+        if (i > 0)
+            text += " 本、";
+        text += kLabels[i];
+        text += std::to_string(counts.counts[i]);
+    }
+    text += " 本 当選しました。";
+    return text;
+}
+
+std::string NearPinSummary(const NearPinCounts& counts)
+{
+    return "１等：" + std::to_string(counts.first) + " 本、" + "２等：" + std::to_string(counts.second) +
+           " 本" + " ニアピンしました。";
+}
+
+int CodeOfCell(const _TinyDim& hitDim, int column, int row)
+{
+    if (column < 0 || row < 0 || row >= hitDim.Count() || column >= hitDim.ColCount())
+        return 0;
+    return StrToIntDef(hitDim.Data(column, row), 0);
+}
+
+void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const _TinyDim& hitDim)
+{
+    // The header goes to the file in its code page; converted once.
+    static const std::vector<std::string> header = [] {
+        std::vector<std::string> cells;
+        for (const char* text : {"キャラ名", "１等", "２等", "３等", "４等", "５等"})
+            cells.push_back(EncodeCp932(text).value());
+        return cells;
+    }();
+
+    _TinyDim table;
+    const int top = table.AddRow();
+    for (std::size_t i = 0; i < header.size(); ++i)
+        table.SetData(static_cast<int>(i), top, header[i]);
+
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RosterRow& row = rows[r];
+        const int a = table.AddRow();
+        table.SetData(0, a, row.name);
+        for (int s = 0; s < kSlotCount; ++s) {
+            const int rank = CodeOfCell(hitDim, s, static_cast<int>(r));
+            // Only prize codes have a field; anything else in the table wins nothing here.
+            if (rank < 1 || rank > kRanks)
+                continue;
+            std::string field = table.Data(rank, a);
+            if (!field.empty())
+                field += ',';
+            field += row.orbs[static_cast<std::size_t>(s)];
+            table.SetData(rank, a, std::move(field));
+        }
+    }
+    table.SaveToFile(path);
+}
+
+}  // namespace pykora

@@ -1,0 +1,534 @@
+#include "Program.h"
+#include "RandomSource.h"
+#include "TestSupport.h"
+#include "Text.h"
+#include "sMain.h"
+
+#include <QClipboard>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using pykora::TFmMain;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The roster behind tests/data/hit_results.txt, checked against GoldenNumbers().
+const QByteArray kGoldenRoster =
+    "\x97\x45\x8e\xd2\t99999\t11117\t99999\t22678\t99999\t99999\t33337\t99999\t99999\t99999\r\n"
+    "Bob\t\t \t1234\t123456\t99999\t99998\t00001\t5\t05\t2345\r\n"
+    "\x95\x5c\xc3\xbd\xc4\t12345\t92345\t42345\t00005\t12340\t11105\t11150\t12345\t99999\t99999\r\n";
+
+const QColor kRed(255, 0, 0);
+const QColor kFuchsia(255, 0, 255);
+const QColor kYellow(255, 255, 0);
+const QColor kLime(0, 255, 0);
+const QColor kAqua(0, 255, 255);
+const QColor kNearWhite(254, 255, 255);
+
+const QString kInputError = QStringLiteral("当選番号が空欄又は正しく入力されていない箇所があります");
+const QString kHooray = QStringLiteral("【ヤッター。】");
+const QString kPity = QStringLiteral("【残念です。】");
+// Written with escapes for the characters that are easy to get wrong: the ideographic
+// spaces, the degree signs and the half-width katakana.
+const QString kFirstPrizeText = QString::fromUtf16(
+    u"\uFF11\u7B49\u5F53\u9078\uFF1F\uFF01(;\u00B0\u3000\u30ED\u00B0) \u30AC\u30AF\u30AC\u30AF\n"
+    u"\u3000\uFF90\uFF9D\uFF85\uFF86\uFF8A\uFF85\uFF72\uFF7C\uFF6E\uFF80\uFF9E\uFF96"
+    u"(\u30BC\u30EB\u30C0\u98A8)");
+const QString kSecondPrizeText = QString::fromUtf16(
+    u"\uFF12\u7B49\u5F53\u9078\uFF1F\uFF01(;\u00B0\u3000\u30ED\u00B0) \u30AC\u30AF\u30AC\u30AF\n"
+    u"\u3000\uFF90\uFF9D\uFF85\uFF86\uFF8A\uFF85\uFF72\uFF7C\uFF6E\uFF80\uFF9E\uFF96"
+    u"(\u30BC\u30EB\u30C0\u98A8)");
+const QString kFirstNearText = QString::fromUtf16(
+    u"\u60DC\u3057\u3044\uFF01\uFF11\u7B49\u30CB\u30A2\u30D4\u30F3\u8CDE\uFF01\n"
+    u"\u3067\u3082\u4F55\u3082\u8CB0\u3048\u307E\u305B\u3093\u3063(\u30CE\u2200`)");
+const QString kSecondNearText = QString::fromUtf16(
+    u"\u3082\u3046\u3061\u3087\u3044\uFF01\uFF12\u7B49\u30CB\u30A2\u30D4\u30F3\u8CDE\uFF01\n"
+    u"\u3042\u3068\uFF11\u6B69\u5C4A\u304B\u306A\u304B\u3063\u305F\u306A\u30FB\u30FB\u30FB");
+
+}  // namespace
+
+class CheckTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFmMain> window;
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    template <typename T>
+    T* find(const char* name)
+    {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    QToolButton* button(const char* name) { return find<QToolButton>(name); }
+    QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
+    QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
+    QColor colour(int row, int column) const
+    {
+        return window->Model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
+    }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void openRoster(const QByteArray& bytes)
+    {
+        const QString file = path("roster.txt");
+        WriteAll(file, bytes);
+        AnswerFileDialog(file);
+        click("BtOpen");
+    }
+    void type(const char* name, const QString& text)
+    {
+        QLineEdit* edit = box(name);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    // 12345 / 2345 / 345,678 / 05 / 0,7, typed key by key.
+    void typeGoldenNumbers()
+    {
+        type("EdLuckyNum", QStringLiteral("12345"));
+        type("EdLuckyNum2", QStringLiteral("2345"));
+        type("EdLuckyNum3", QStringLiteral("345,678"));
+        type("EdLuckyNum4", QStringLiteral("05"));
+        type("EdLuckyNum5", QStringLiteral("0,7"));
+    }
+    bool checksEnabled()
+    {
+        const bool check = button("BtCheck")->isEnabled();
+        if (check != button("BtNearCheck")->isEnabled())
+            qFatal("BtCheck and BtNearCheck disagree");
+        return check;
+    }
+    void sendText(QLineEdit* edit, const QString& text)
+    {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+    }
+    void commitByInputMethod(QLineEdit* edit, const QString& text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(edit, &event);
+    }
+
+private slots:
+    void initTestCase() { pykora::ApplyLook(); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        recorder = std::make_unique<MessageRecorder>();
+        pykora::platform::ClearFileDialogAnswers();
+        window = std::make_unique<TFmMain>();
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        recorder.reset();
+        dir.reset();
+    }
+
+    void typedKeysOutsideTheFilterAreDropped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("1st prize") << "EdLuckyNum" << "1a2 3,4-5" << "12345";
+        QTest::newRow("1st prize, letters only") << "EdLuckyNum" << "abc .+" << "";
+        QTest::newRow("2nd prize") << "EdLuckyNum2" << "12a3 4,56+7" << "1234,567";
+        QTest::newRow("3rd prize") << "EdLuckyNum3" << ",123;456," << ",123456,";
+        QTest::newRow("4th prize") << "EdLuckyNum4" << "0.5,x07" << "05,07";
+        QTest::newRow("5th prize") << "EdLuckyNum5" << "1,,2 " << "1,,2";
+    }
+
+    void typedKeysOutsideTheFilterAreDropped()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        type(name.toLatin1().constData(), typed);
+        QCOMPARE(box(name.toLatin1().constData())->text(), kept);
+    }
+
+    void fullWidthPastedAndInputMethodTextKeepsOnlyWhatAKeyCouldType()
+    {
+        QLineEdit* first = box("EdLuckyNum");
+        QLineEdit* second = box("EdLuckyNum2");
+        type("EdLuckyNum", QStringLiteral("12"));
+        type("EdLuckyNum2", QStringLiteral("12"));
+        for (const QString& wide : {QStringLiteral("１"), QStringLiteral("，"), QStringLiteral("　"),
+                                    QStringLiteral("ｱ"), QStringLiteral("あ")}) {
+            sendText(first, wide);
+            sendText(second, wide);
+        }
+        QCOMPARE(first->text(), QStringLiteral("12"));
+        QCOMPARE(second->text(), QStringLiteral("12"));
+
+        commitByInputMethod(first, QStringLiteral("３4，"));
+        commitByInputMethod(second, QStringLiteral("7，8,9　"));
+        QCOMPARE(first->text(), QStringLiteral("124"));
+        QCOMPARE(second->text(), QStringLiteral("1278,9"));
+        QVERIFY(!checksEnabled());
+
+        // Pasted text: a letter or a sign never reaches the box, so neither the letter nor
+        // "-0009" (which would read as -9) can make five characters.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QList<std::pair<QString, QString>> pastes{
+            {QStringLiteral("12a45"), QStringLiteral("1245")},
+            {QStringLiteral("-0009"), QStringLiteral("0009")},
+            {QStringLiteral("1 2,3"), QStringLiteral("123")},
+            {QStringLiteral("５4321"), QStringLiteral("4321")},
+        };
+        for (const auto& [pasted, kept] : pastes) {
+            first->clear();
+            clipboard->setText(pasted);
+            first->paste();
+            QCOMPARE(first->text(), kept);
+            QVERIFY2(!checksEnabled(), qPrintable(pasted));
+        }
+        first->clear();
+        clipboard->setText(QStringLiteral("54321"));
+        first->paste();
+        QVERIFY(checksEnabled());
+
+        second->clear();
+        clipboard->setText(QStringLiteral("1234, 5678\t9999"));
+        second->paste();
+        QCOMPARE(second->text(), QStringLiteral("1234,56789999"));
+    }
+
+    void editingKeysAndSelectionStillWork()
+    {
+        QLineEdit* first = box("EdLuckyNum");
+        first->setFocus();
+        type("EdLuckyNum", QStringLiteral("12345"));
+        QTest::keyClick(first, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(first->hasSelectedText());
+        // A dropped key leaves the selection alone instead of replacing it.
+        QTest::keyClick(first, 'x');
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(first->text(), QStringLiteral("12345"));
+        QCOMPARE(first->selectedText(), QStringLiteral("12345"));
+
+        QTest::keyClick(first, Qt::Key_Home);
+        QTest::keyClick(first, Qt::Key_Delete);
+        QCOMPARE(first->text(), QStringLiteral("2345"));
+        QTest::keyClick(first, Qt::Key_Right);
+        QTest::keyClick(first, '0');
+        QCOMPARE(first->text(), QStringLiteral("20345"));
+        QTest::keyClick(first, Qt::Key_End);
+        QTest::keyClick(first, Qt::Key_Backspace);
+        QCOMPARE(first->text(), QStringLiteral("2034"));
+    }
+
+    void checkButtonsFollowTheFirstBox()
+    {
+        QVERIFY(!checksEnabled());
+        type("EdLuckyNum", QStringLiteral("1234"));
+        QVERIFY(!checksEnabled());
+        QTest::keyClick(box("EdLuckyNum"), '5');
+        QVERIFY(checksEnabled());
+        QTest::keyClick(box("EdLuckyNum"), Qt::Key_Backspace);
+        QVERIFY(!checksEnabled());
+        type("EdLuckyNum", QStringLiteral("00000"));
+        QVERIFY(checksEnabled());
+        // The lower boxes play no part.
+        type("EdLuckyNum2", QStringLiteral(",,"));
+        QVERIFY(checksEnabled());
+        // Set by the program, the text follows the same rule.
+        box("EdLuckyNum")->setText(QStringLiteral("9999"));
+        QVERIFY(!checksEnabled());
+    }
+
+    void checkColoursCountsAndGreetsOnce()
+    {
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        QVERIFY(checksEnabled());
+        QVERIFY(!button("BtSaveHit")->isEnabled());
+        click("BtCheck");
+
+        QCOMPARE(window->StatusText(),
+                 QStringLiteral("１等：2 本、２等：2 本、３等：1 本、４等：2 本、５等：4 本 当選しました。"));
+        // A 1st and a 2nd prize: only the 1st is greeted.
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().title, kHooray);
+        QCOMPARE(recorder->messages.first().text, kFirstPrizeText);
+        QVERIFY(!recorder->messages.first().error);
+        QVERIFY(button("BtSaveHit")->isEnabled());
+
+        const QList<QColor> row0{kNearWhite, kNearWhite, kAqua, kNearWhite, kYellow, kNearWhite,
+                                 kNearWhite, kAqua, kNearWhite, kNearWhite, kNearWhite};
+        const QList<QColor> row2{kNearWhite, kRed, kFuchsia, kFuchsia, kLime, kAqua,
+                                 kLime, kAqua, kRed, kNearWhite, kNearWhite};
+        for (int c = 0; c <= 10; ++c) {
+            QCOMPARE(colour(0, c), row0[c]);
+            QCOMPARE(colour(1, c), kNearWhite);
+            QCOMPARE(colour(2, c), row2[c]);
+        }
+    }
+
+    void greetingDependsOnTheBestPrize_data()
+    {
+        QTest::addColumn<QByteArray>("roster");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("2nd prize") << QByteArray("a\t92345\t99995\r\nb\t82345\r\n") << kSecondPrizeText;
+        QTest::newRow("3rd to 5th") << QByteArray("a\t99345\t99945\t99995\r\n") << QString();
+        QTest::newRow("nothing") << QByteArray("a\t99999\r\n") << QString();
+    }
+
+    void greetingDependsOnTheBestPrize()
+    {
+        QFETCH(QByteArray, roster);
+        QFETCH(QString, greeting);
+        openRoster(roster);
+        type("EdLuckyNum", QStringLiteral("12345"));
+        type("EdLuckyNum2", QStringLiteral("2345"));
+        type("EdLuckyNum3", QStringLiteral("345"));
+        type("EdLuckyNum4", QStringLiteral("45"));
+        type("EdLuckyNum5", QStringLiteral("5"));
+        click("BtCheck");
+        if (greeting.isEmpty()) {
+            QVERIFY(recorder->messages.isEmpty());
+        } else {
+            QCOMPARE(recorder->messages.size(), 1);
+            QCOMPARE(recorder->messages.first().title, kHooray);
+            QCOMPARE(recorder->messages.first().text, greeting);
+        }
+        QVERIFY(button("BtSaveHit")->isEnabled());
+    }
+
+    void invalidLowerBoxShowsTheErrorAndKeepsTheRest_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty 5th") << "EdLuckyNum5" << "";
+        QTest::newRow("short 2nd") << "EdLuckyNum2" << "234";
+        QTest::newRow("leading comma 4th") << "EdLuckyNum4" << ",05";
+        QTest::newRow("double comma 3rd") << "EdLuckyNum3" << "345,,678";
+        QTest::newRow("long 5th") << "EdLuckyNum5" << "0,77";
+    }
+
+    void invalidLowerBoxShowsTheErrorAndKeepsTheRest()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        click("BtCheck");
+        const QString status = window->StatusText();
+        QCOMPARE(colour(2, 1), kRed);
+        recorder->messages.clear();
+
+        type(name.toLatin1().constData(), text);
+        click("BtCheck");
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().text, kInputError);
+        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(window->HitDim().Count(), 0);
+        QCOMPARE(window->StatusText(), status);
+        QVERIFY(button("BtSaveHit")->isEnabled());
+        for (int c = 0; c <= 10; ++c)
+            QCOMPARE(colour(2, c), kNearWhite);
+    }
+
+    void emptyRosterCountsZeros()
+    {
+        typeGoldenNumbers();
+        click("BtCheck");
+        QCOMPARE(window->StatusText(),
+                 QStringLiteral("１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。"));
+        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(button("BtSaveHit")->isEnabled());
+        QCOMPARE(window->HitDim().Count(), 0);
+    }
+
+    void nearPinCheckMarksColoursAndDisablesSaving()
+    {
+        openRoster("a\t12395\t16780\t67890\t12345\t16789\t99999\t1239\t\t02345\t11112\r\n");
+        type("EdLuckyNum", QStringLiteral("12345"));
+        type("EdLuckyNum2", QStringLiteral("6789"));
+        type("EdLuckyNum3", QStringLiteral("1"));
+        type("EdLuckyNum4", QStringLiteral("1"));
+        type("EdLuckyNum5", QStringLiteral("1"));
+        // The prize check refuses the lower boxes; the near-pin check does not read them.
+        click("BtCheck");
+        QCOMPARE(recorder->messages.size(), 1);
+        type("EdLuckyNum3", QStringLiteral("000"));
+        type("EdLuckyNum4", QStringLiteral("00"));
+        type("EdLuckyNum5", QStringLiteral("0"));
+        click("BtCheck");
+        QVERIFY(button("BtSaveHit")->isEnabled());
+        type("EdLuckyNum3", QString());
+        recorder->messages.clear();
+
+        click("BtNearCheck");
+        QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：2 本 ニアピンしました。"));
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().title, kPity);
+        QCOMPARE(recorder->messages.first().text, kFirstNearText);
+        QVERIFY(!button("BtSaveHit")->isEnabled());
+        const QList<QColor> row{kNearWhite, kRed, kFuchsia, kFuchsia, kNearWhite, kNearWhite,
+                                kNearWhite, kNearWhite, kNearWhite, kRed, kNearWhite};
+        for (int c = 0; c <= 10; ++c)
+            QCOMPARE(colour(0, c), row[c]);
+
+        // Every number of the 2nd-prize box counts.
+        recorder->messages.clear();
+        type("EdLuckyNum2", QStringLiteral("6789,1111,"));
+        click("BtNearCheck");
+        QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：3 本 ニアピンしました。"));
+        QCOMPARE(colour(0, 10), kFuchsia);
+    }
+
+    void nearPinOfTheSecondPrizeOnly()
+    {
+        openRoster("a\t16780\t99999\r\n");
+        type("EdLuckyNum", QStringLiteral("12345"));
+        type("EdLuckyNum2", QStringLiteral("6789"));
+        click("BtNearCheck");
+        QCOMPARE(window->StatusText(), QStringLiteral("１等：0 本、２等：1 本 ニアピンしました。"));
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().title, kPity);
+        QCOMPARE(recorder->messages.first().text, kSecondNearText);
+    }
+
+    void nearPinCheckRefusesABadSecondPrizeBox()
+    {
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        click("BtCheck");
+        const QString status = window->StatusText();
+        recorder->messages.clear();
+
+        type("EdLuckyNum2", QStringLiteral("678"));
+        click("BtNearCheck");
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().text, kInputError + QStringLiteral("（ニアピンチェック）"));
+        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(window->HitDim().Count(), 0);
+        QCOMPARE(window->StatusText(), status);
+        // A refused check leaves the save button as it was.
+        QVERIFY(button("BtSaveHit")->isEnabled());
+    }
+
+    void randomNumbersAreDrawnInOrderAndChecked()
+    {
+        openRoster("a\t68064\t11111\r\n");
+        type("EdLuckyNum2", QStringLiteral("1111,2222"));
+        type("EdLuckyNum5", QStringLiteral("1,2,3"));
+        QVERIFY(!checksEnabled());
+
+        window->Random().Seed(0);
+        click("BtLuckyNum5");
+
+        QCOMPARE(box("EdLuckyNum")->text(), QStringLiteral("68064"));
+        QCOMPARE(box("EdLuckyNum2")->text(), QStringLiteral("8261"));
+        // The rest continue the same sequence, box by box.
+        pykora::RandomSource reference(0);
+        reference.RandomDigits(9);
+        QCOMPARE(box("EdLuckyNum3")->text(), QString::fromStdString(reference.RandomDigits(3)));
+        QCOMPARE(box("EdLuckyNum4")->text(), QString::fromStdString(reference.RandomDigits(2)));
+        QCOMPARE(box("EdLuckyNum5")->text(), QString::fromStdString(reference.RandomDigits(1)));
+        QCOMPARE(box("EdLuckyNum3")->text().size(), 3);
+
+        QVERIFY(checksEnabled());
+        QVERIFY(button("BtSaveHit")->isEnabled());
+        QCOMPARE(colour(0, 1), kRed);
+        QVERIFY(window->StatusText().startsWith(QStringLiteral("１等：1 本、")));
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().text, kFirstPrizeText);
+    }
+
+    void savedHitResultsMatchTheGoldenFile()
+    {
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        click("BtCheck");
+
+        const QString file = path("hits out.txt");
+        AnswerFileDialog(file);
+        click("BtSaveHit");
+        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("当選結果.TXT"));
+        QCOMPARE(ReadAll(file), ReadAll(QStringLiteral(PYKORA_TEST_DATA "/hit_results.txt")));
+
+        // The save dialog is one: the roster save offers the path just chosen.
+        AnswerFileDialog(std::nullopt);
+        click("BtSave");
+        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, file);
+    }
+
+    void cancelledHitSaveWritesNothing()
+    {
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        click("BtCheck");
+        AnswerFileDialog(std::nullopt);
+        click("BtSaveHit");
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("roster.txt")});
+        // The name set for the hit result stays offered.
+        AnswerFileDialog(std::nullopt);
+        click("BtSave");
+        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("当選結果.TXT"));
+    }
+
+    void hitSaveAfterTheTableWasEmptiedWritesNamesOnly()
+    {
+        openRoster("a\t12345\r\n");
+        typeGoldenNumbers();
+        click("BtCheck");
+        QCOMPARE(colour(0, 1), kRed);
+        click("BtNew");
+        QVERIFY(button("BtSaveHit")->isEnabled());
+        QCOMPARE(colour(0, 1), kNearWhite);
+        AnswerFileDialog(path("names.txt"));
+        click("BtSaveHit");
+        QVERIFY(ReadAll(path("names.txt")).endsWith("\r\na\t\t\t\t\t\r\nNo Name\t\t\t\t\t\r\n"));
+    }
+
+    void failedHitSaveShowsTheErrorBox()
+    {
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        click("BtCheck");
+        recorder->messages.clear();
+        const QString target = path("folder.txt");
+        QVERIFY(QDir().mkpath(target));
+        AnswerFileDialog(target);
+        click("BtSaveHit");
+        QCOMPARE(recorder->messages.size(), 1);
+        QVERIFY(recorder->messages.first().error);
+        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
+        QVERIFY(QFileInfo(target).isDir());
+    }
+};
+
+QTEST_MAIN(CheckTest)
+#include "CheckTest.moc"

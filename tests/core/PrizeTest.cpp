@@ -1,0 +1,327 @@
+#include "Errors.h"
+#include "Prize.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace pykora;
+
+namespace {
+
+using Numbers = std::vector<std::string>;
+
+RosterRow Row(std::string name, std::array<std::string, kSlotCount> orbs)
+{
+    RosterRow row;
+    row.name = std::move(name);
+    row.orbs = std::move(orbs);
+    return row;
+}
+
+// 12345 / 2345 / 345,678 / 05 / 0,7: every rank, several numbers at two ranks, leading zeros.
+Numbers GoldenList()
+{
+    Numbers list{"12345"};
+    EXPECT_TRUE(ParseWinningNumbers(4, "2345", list));
+    EXPECT_TRUE(ParseWinningNumbers(3, "345,678", list));
+    EXPECT_TRUE(ParseWinningNumbers(2, "05", list));
+    EXPECT_TRUE(ParseWinningNumbers(1, "0,7", list));
+    return list;
+}
+
+Roster GoldenRoster()
+{
+    return {
+        // "勇者": 5th prizes in Orb02 and Orb07, a 3rd in Orb04.
+        Row("\x97\x45\x8e\xd2", {"99999", "11117", "99999", "22678", "99999", "99999", "33337", "99999",
+                                 "99999", "99999"}),
+        // Nothing wins: empty, blank, short and long slots.
+        Row("Bob", {"", " ", "1234", "123456", "99999", "99998", "00001", "5", "05", "2345"}),
+        // "表ﾃｽﾄ" (a trail byte 0x5C in the name): a prize of every rank, twice each but the 3rd.
+        Row("\x95\x5c\xc3\xbd\xc4", {"12345", "92345", "42345", "00005", "12340", "11105", "11150", "12345",
+                                     "99999", "99999"}),
+    };
+}
+
+}  // namespace
+
+TEST(Prize, KeyFilterKeepsAsciiDigitsBackspaceAndCommaWhereAllowed)
+{
+    for (char32_t c = U'0'; c <= U'9'; ++c) {
+        EXPECT_TRUE(IsWinningNumberKey(c, false));
+        EXPECT_TRUE(IsWinningNumberKey(c, true));
+    }
+    EXPECT_TRUE(IsWinningNumberKey(U'\b', false));
+    EXPECT_TRUE(IsWinningNumberKey(U',', true));
+    EXPECT_FALSE(IsWinningNumberKey(U',', false));
+    // Blank, letters, signs, other controls, full-width digits and comma, half-width katakana.
+    for (char32_t c : {U' ', U'a', U'-', U'+', U'.', U'\t', U'\r', U'\x7f', U'０', U'５', U'，', U'、', U'ｱ'})
+        EXPECT_FALSE(IsWinningNumberKey(c, true)) << static_cast<unsigned>(c);
+}
+
+TEST(Prize, CheckButtonsNeedFiveCharactersThatConvertToAnythingButMinusNine)
+{
+    struct Case {
+        const char* text;
+        bool enables;
+    } cases[] = {
+        {"12345", true}, {"00000", true}, {"99999", true},
+        {"1234", false}, {"123456", false}, {"", false},
+        {"12a45", false}, {"1234 ", false}, {" 1234", false}, {"1,234", false},
+        // The conversion's fallback is -9, so a text that means -9 is refused too.
+        {"-0009", false}, {"-0008", true}, {"+0009", true}, {"-----", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EnablesPrizeChecks(c.text), c.enables) << c.text;
+}
+
+TEST(Prize, IntegerConversionFallsBackOnAnythingButAWholeInteger)
+{
+    EXPECT_EQ(StrToIntDef("0", -1), 0);
+    EXPECT_EQ(StrToIntDef("007", -1), 7);
+    EXPECT_EQ(StrToIntDef("-12", 0), -12);
+    EXPECT_EQ(StrToIntDef("2147483647", 0), INT_MAX);
+    EXPECT_EQ(StrToIntDef("-2147483648", 0), INT_MIN);
+    EXPECT_EQ(StrToIntDef("2147483648", 5), 5);
+    EXPECT_EQ(StrToIntDef("99999999999999999999", 5), 5);
+    for (const char* text : {"", "-", "+", "1x", "x1", " 1", "1 ", "1.0", "0x10"})
+        EXPECT_EQ(StrToIntDef(text, -9), -9) << text;
+}
+
+TEST(Prize, ParseWinningNumbersFollowsTheCommaRule)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        Numbers appended;
+    } cases[] = {
+        {"1234", true, {"1234"}},
+        {"1234,5678", true, {"1234", "5678"}},
+        {"1234,", true, {"1234"}},
+        {",1234", false, {"1234"}},
+        {"1234,,5678", false, {"1234", "5678"}},
+        {"1234,,", false, {"1234"}},
+        {"123", false, {}},
+        {"1234,567", false, {"1234"}},
+        {"", false, {}},
+        {",", false, {}},
+        // Pasted text: blanks separate like commas, leading and trailing blanks go.
+        {" 1234 5678 ", true, {"1234", "5678"}},
+        {"1234 , 5678", true, {"1234", "5678"}},
+        {"\"1234\"", true, {"1234"}},
+        {"12345", false, {}},
+    };
+    for (const Case& c : cases) {
+        Numbers list{"keep"};
+        EXPECT_EQ(ParseWinningNumbers(4, c.text, list), c.valid) << c.text;
+        Numbers expected{"keep"};
+        expected.insert(expected.end(), c.appended.begin(), c.appended.end());
+        EXPECT_EQ(list, expected) << c.text;
+    }
+
+    Numbers digits;
+    EXPECT_TRUE(ParseWinningNumbers(1, "1,2,0", digits));
+    EXPECT_EQ(digits, (Numbers{"1", "2", "0"}));
+}
+
+TEST(Prize, PrizeOfNumberGivesTheBestRankOnly)
+{
+    const Numbers oneEach{"12345", "2345", "345", "45", "5"};
+    struct Case {
+        Numbers list;
+        const char* number;
+        int rank;
+    } cases[] = {
+        {oneEach, "12345", 1},
+        {oneEach, "92345", 2},
+        {oneEach, "99345", 3},
+        {oneEach, "99945", 4},
+        {oneEach, "99995", 5},
+        {oneEach, "99999", 0},
+        // Short, empty and blank slots win nothing, nor does a longer text.
+        {oneEach, "2345", 0},
+        {oneEach, "", 0},
+        {oneEach, " ", 0},
+        {oneEach, "123456", 0},
+        {oneEach, "912345", 0},
+        // Several numbers at one rank each count.
+        {{"00000", "345", "678"}, "11678", 3},
+        {{"00000", "345", "678"}, "22345", 3},
+        // The best rank wins wherever it stands in the list.
+        {{"00000", "5", "7", "45"}, "12345", 4},
+        {{"00000", "1", "2345", "345"}, "12345", 2},
+        // Leading zeros are part of the numbers.
+        {{"99999", "0"}, "12340", 5},
+        {{"99999", "0"}, "12345", 0},
+        {{"99999", "05"}, "11105", 4},
+        {{"99999", "05"}, "11150", 0},
+        {{"01234"}, "01234", 1},
+        {{"01234"}, "1234 ", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrizeOfNumber(c.number, c.list), c.rank) << c.number;
+}
+
+TEST(Prize, NearPinOfNumberAgainstOneSecondPrize)
+{
+    struct Case {
+        const char* number;
+        const char* first;
+        const char* second;
+        int code;
+    } cases[] = {
+        {"12395", "12345", "6789", 1},
+        {"12346", "12345", "6789", 1},
+        {"02345", "12345", "6789", 1},
+        {"16780", "12345", "6789", 2},
+        {"67890", "12345", "6789", 2},
+        {"12345", "12345", "6789", 0},
+        {"16789", "12345", "6789", 0},
+        {"99999", "12345", "6789", 0},
+        {"1239", "12345", "6789", 0},
+        {"", "12345", "6789", 0},
+        // Its last four digits are the 2nd prize, its first four too.
+        {"11111", "12345", "1111", 2},
+        // One place off both: the 1st-prize test comes first.
+        {"12335", "12345", "2336", 1},
+        // Only the first five characters take part.
+        {"12395x", "12345", "6789", 1},
+        // Winning numbers of the wrong length mark nothing.
+        {"12395", "12345", "6789,", 0},
+        {"12395", "1234", "6789", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NearPinOfNumber(c.number, c.first, c.second), c.code) << c.number << " " << c.second;
+}
+
+TEST(Prize, NearPinOfNumberAgainstSeveralSecondPrizes)
+{
+    const Numbers seconds{"1111", "6789"};
+    EXPECT_EQ(NearPinOfNumber("16780", "12345", seconds), 2);
+    EXPECT_EQ(NearPinOfNumber("11112", "12345", seconds), 2);
+    EXPECT_EQ(NearPinOfNumber("12395", "12345", seconds), 1);
+    // The 2nd prize itself is no near pin of that number, but one of another may be.
+    EXPECT_EQ(NearPinOfNumber("16789", "12345", Numbers{"6789"}), 0);
+    EXPECT_EQ(NearPinOfNumber("16789", "12345", Numbers{"6789", "6788"}), 2);
+    EXPECT_EQ(NearPinOfNumber("99999", "12345", seconds), 0);
+}
+
+TEST(Prize, CheckPrizesWritesEveryCodeAndCountsTheBestRankOnce)
+{
+    _TinyDim hitDim;
+    // A previous result must not survive.
+    for (int i = 0; i < 5; ++i)
+        hitDim.SetData(12, hitDim.AddRow(), "1");
+
+    const PrizeCounts result = CheckPrizes(GoldenRoster(), GoldenList(), hitDim);
+    ASSERT_EQ(hitDim.Count(), 3);
+    EXPECT_EQ(hitDim.ColCount(), kSlotCount);
+    const char* expected[3][kSlotCount] = {
+        {"0", "5", "0", "3", "0", "0", "5", "0", "0", "0"},
+        {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
+        {"1", "2", "2", "4", "5", "4", "5", "1", "0", "0"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int s = 0; s < kSlotCount; ++s)
+            EXPECT_EQ(hitDim.Data(s, r), expected[r][s]) << r << "," << s;
+    EXPECT_EQ(result.counts, (std::array<int, 5>{2, 2, 1, 2, 4}));
+}
+
+TEST(Prize, CheckOfAnEmptyRosterLeavesTheTableEmpty)
+{
+    _TinyDim hitDim;
+    hitDim.AddRow();
+    const PrizeCounts result = CheckPrizes({}, GoldenList(), hitDim);
+    EXPECT_EQ(hitDim.Count(), 0);
+    EXPECT_EQ(result.counts, (std::array<int, 5>{}));
+    EXPECT_EQ(PrizeSummary(result), "１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。");
+}
+
+TEST(Prize, CheckNearPinsWritesCodesOneAndTwo)
+{
+    const Roster rows{
+        Row("a", {"12395", "16780", "67890", "12345", "16789", "99999", "1239", "", "02345", "11112"}),
+    };
+    _TinyDim hitDim;
+    const NearPinCounts result = CheckNearPins(rows, "12345", {"6789", "1111"}, hitDim);
+    ASSERT_EQ(hitDim.Count(), 1);
+    const char* expected[kSlotCount] = {"1", "2", "2", "0", "0", "0", "0", "0", "1", "2"};
+    for (int s = 0; s < kSlotCount; ++s)
+        EXPECT_EQ(hitDim.Data(s, 0), expected[s]) << s;
+    EXPECT_EQ(result.first, 2);
+    EXPECT_EQ(result.second, 3);
+}
+
+TEST(Prize, SummaryTexts)
+{
+    PrizeCounts counts;
+    counts.counts = {1, 0, 12, 3, 104};
+    EXPECT_EQ(PrizeSummary(counts),
+              "\xef\xbc\x91\xe7\xad\x89\xef\xbc\x9a" "1 本、２等：0 本、３等：12 本、４等：3 本、５等：104 本 当選しました。");
+    EXPECT_EQ(NearPinSummary({2, 0}), "１等：2 本、２等：0 本 ニアピンしました。");
+}
+
+TEST(Prize, CodeOfCellReadsZeroForAnythingButAnInteger)
+{
+    _TinyDim hitDim;
+    const int r = hitDim.AddRow();
+    hitDim.SetData(0, r, "3");
+    hitDim.SetData(1, r, "x");
+    hitDim.SetData(2, r, "");
+    hitDim.SetData(3, r, "-1");
+    hitDim.AddRow();  // a row holding one empty cell
+    EXPECT_EQ(CodeOfCell(hitDim, 0, 0), 3);
+    EXPECT_EQ(CodeOfCell(hitDim, 1, 0), 0);
+    EXPECT_EQ(CodeOfCell(hitDim, 2, 0), 0);
+    EXPECT_EQ(CodeOfCell(hitDim, 3, 0), -1);
+    EXPECT_EQ(CodeOfCell(hitDim, 4, 0), 0);  // past ColCount
+    EXPECT_EQ(CodeOfCell(hitDim, 3, 1), 0);  // past the row's end
+    EXPECT_EQ(CodeOfCell(hitDim, 0, 2), 0);  // past Count
+}
+
+TEST(Prize, HitResultFileMatchesTheGoldenBytes)
+{
+    TempFolder folder;
+    const Roster rows = GoldenRoster();
+    _TinyDim hitDim;
+    CheckPrizes(rows, GoldenList(), hitDim);
+    SaveHitResults(folder / "hits.txt", rows, hitDim);
+    EXPECT_EQ(ReadBytes(folder / "hits.txt"), ReadBytes(TestData("hit_results.txt")));
+    // Saving reads the table and changes nothing in it.
+    EXPECT_EQ(hitDim.Count(), 3);
+}
+
+TEST(Prize, HitResultFileWithoutResultsOrCharacters)
+{
+    const std::string header = "\x83L\x83\x83\x83\x89\x96\xbc\t\x82P\x93\x99\t\x82Q\x93\x99\t"
+                               "\x82R\x93\x99\t\x82S\x93\x99\t\x82T\x93\x99\r\n";
+    TempFolder folder;
+
+    SaveHitResults(folder / "none.txt", {}, _TinyDim());
+    EXPECT_EQ(ReadBytes(folder / "none.txt"), header);
+
+    // An emptied table (or one shorter than the roster) reads as no prize; codes that name
+    // no rank are left out rather than growing the line past six fields.
+    _TinyDim hitDim;
+    const int r = hitDim.AddRow();
+    hitDim.SetData(0, r, "7");
+    hitDim.SetData(1, r, "-1");
+    hitDim.SetData(2, r, "x");
+    hitDim.SetData(3, r, "5");
+    const Roster rows{Row("A", {"11111", "22222", "33333", "44444"}), Row("B", {"55555"})};
+    SaveHitResults(folder / "stale.txt", rows, hitDim);
+    EXPECT_EQ(ReadBytes(folder / "stale.txt"), header + "A\t\t\t\t\t44444\r\nB\t\t\t\t\t\r\n");
+}
+
+TEST(Prize, HitResultFileThatCannotBeCreatedThrowsAndKeepsTheOldFile)
+{
+    TempFolder folder;
+    EXPECT_THROW(SaveHitResults(folder / "missing" / "hits.txt", {}, _TinyDim()), FileCreateError);
+
+    // A folder standing where the file should go stays a folder.
+    std::filesystem::create_directory(folder / "taken.txt");
+    EXPECT_THROW(SaveHitResults(folder / "taken.txt", {}, _TinyDim()), FileCreateError);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.txt"));
+}
