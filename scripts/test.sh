@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing, builds and runs every test: first the Release build, then the
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+#   PYKORA_SKIP_SANITIZERS=1 scripts/test.sh   runs the Release suite only
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
 "$here/scripts/build.sh"
-cd "$here/build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+(cd "$here/build" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
+
+if [ "${PYKORA_SKIP_SANITIZERS:-0}" != "1" ]; then
+    "$here/scripts/sanitize.sh"
+fi

@@ -98,6 +98,10 @@ std::optional<std::string> EncodeCp932(std::string_view utf8)
     std::size_t left = utf8.size();
     if (!conv.run(in, left, out))
         return std::nullopt;
+    // A best-fit mapping would change the text (the yen sign becoming a backslash, say):
+    // only what reads back the same counts as held.
+    if (DecodeCp932(out) != utf8)
+        return std::nullopt;
     return out;
 }
 

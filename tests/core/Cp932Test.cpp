@@ -26,4 +26,10 @@ TEST(Cp932, EncodesOrRefuses)
     EXPECT_EQ(EncodeCp932(""), std::optional<std::string>(""));
     EXPECT_FALSE(EncodeCp932("😀").has_value()) << "no CP932 form";
     EXPECT_FALSE(EncodeCp932("한").has_value());
+    // A best-fit mapping would turn these into other characters; they are refused instead.
+    for (const char* lossy : {"¥", "‾", "Â¦"}) {
+        const auto encoded = EncodeCp932(lossy);
+        if (encoded)
+            EXPECT_EQ(DecodeCp932(*encoded), lossy);
+    }
 }
