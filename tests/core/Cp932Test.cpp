@@ -29,7 +29,8 @@ TEST(Cp932, EncodesOrRefuses)
     // A best-fit mapping would turn these into other characters; they are refused instead.
     for (const char* lossy : {"¥", "‾", "Â¦"}) {
         const auto encoded = EncodeCp932(lossy);
-        if (encoded)
+        if (encoded) {
             EXPECT_EQ(DecodeCp932(*encoded), lossy);
+        }
     }
 }
