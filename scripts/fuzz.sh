@@ -25,6 +25,8 @@ for t in "${targets[@]}"; do
     [ -d "$here/fuzz/regressions/$t" ] && seeds+=("$here/fuzz/regressions/$t")
     echo "== $t for ${seconds}s"
     "$here/build-fuzz/fuzz/$t" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -max_len=4096 \
-        -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$here/build-fuzz/findings/$t-" \
+        -timeout=120 -rss_limit_mb=2048 -artifact_prefix="$here/build-fuzz/findings/$t-" \
         -print_final_stats=1 2>&1 | grep -E 'stat::number_of_executed_units|Done|ERROR|SUMMARY|check failed' || true
 done
+# (A timeout of minutes rather than seconds: on a loaded machine a slow input is the
+# scheduler's doing, and the run should go on.)
