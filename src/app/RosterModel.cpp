@@ -24,6 +24,17 @@ QColor PrizeColour(int code)
     }
 }
 
+// A cell shows at most the start of a very long text (a file may hold anything); the
+// bytes themselves stay whole.
+constexpr std::size_t kShownBytes = 512;
+
+QString ShownText(const std::string& bytes)
+{
+    if (bytes.size() <= kShownBytes)
+        return FromCp932(bytes);
+    return FromCp932(bytes.substr(0, kShownBytes)) + QChar(0x2026);
+}
+
 }  // namespace
 
 RosterModel::RosterModel(Roster& roster, const _TinyDim& hitDim, QObject* parent)
@@ -53,8 +64,8 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (column == 0)
-            return FromCp932(row.name);
-        return FromCp932(row.orbs[static_cast<std::size_t>(column - 1)]);
+            return ShownText(row.name);
+        return ShownText(row.orbs[static_cast<std::size_t>(column - 1)]);
     case Qt::DecorationRole:
         if (column == 0)
             return nameMark_;
@@ -85,6 +96,9 @@ bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
 
     const QString name = value.toString();
+    // An editor closed without a change leaves the name's own bytes alone.
+    if (name == ShownText(row.name))
+        return true;
     // A nameless row would be dropped when the roster is saved, so the old name stays.
     if (name.isEmpty()) {
         emit editRefused(QStringLiteral("キャラ名を空にはできません"));

@@ -100,6 +100,7 @@ void TFmOrbNo::LoadFromItem(const RosterRow& row)
     loadedNameBytes_ = row.name;
     loadedName_ = FromCp932(row.name);
     ui->EdChar->setText(loadedName_);
+    nameAsShown_ = ui->EdChar->text();
     for (std::size_t i = 0; i < orbEdits_.size(); ++i)
         orbEdits_[i]->setText(FromCp932(row.orbs[i]));
     charName_.clear();
@@ -129,7 +130,9 @@ void TFmOrbNo::BtUpdateClick()
     ResetNoColor();
     SetEditColour(ui->EdChar, kWindow);
 
-    charName_ = ui->EdChar->text();
+    // A name the user did not touch is taken whole, also when the edit could not show all of it.
+    const bool nameEdited = ui->EdChar->text() != nameAsShown_;
+    charName_ = nameEdited ? ui->EdChar->text() : loadedName_;
     if (charName_.isEmpty())
         charName_ = QStringLiteral("No Name DAYONE");
 

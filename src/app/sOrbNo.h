@@ -60,6 +60,7 @@ private:
 
     std::string loadedNameBytes_;
     QString loadedName_;
+    QString nameAsShown_;  // the name as the edit showed it on opening (cut to its length)
     QString charName_;
     std::string charNameBytes_;
     QString orbNoText_;

@@ -13,12 +13,24 @@ RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim
         return result;
     }
 
-    // Read into a fresh table first, so a file that cannot be read leaves everything as it was.
+    // Read into a fresh table first, so a file that cannot be read leaves everything as it
+    // was. Only the lines up to the one past the limit are kept: later lines would never be
+    // shown or saved, and a huge file must not fill the memory with them.
+    const std::string bytes = ReadFileBytes(path);
+    std::vector<std::string> wanted;
+    int named = 0;
+    ForEachLine(bytes, [&](std::string_view line) {
+        wanted.emplace_back(line);
+        if (!line.empty() && line.front() != '\t')
+            ++named;
+        return named <= kMaxCharacters;
+    });
     _TinyDim loaded;
-    loaded.LoadFromFile(path);
+    loaded.SetFileName(path);
+    loaded.LoadFromStrings(wanted);
 
     Roster fresh;
-    fresh.reserve(static_cast<std::size_t>(std::min(loaded.Count(), kMaxCharacters)));
+    fresh.reserve(static_cast<std::size_t>(std::min(named, kMaxCharacters)));
     for (int r = 0; r < loaded.Count(); ++r) {
         const std::vector<std::string>& cells = loaded.Row(r);
         if (cells.front().empty())

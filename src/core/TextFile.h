@@ -12,6 +12,29 @@ namespace pykora {
 // ends the text. Bytes are kept as they are.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// Calls visit with each line of text as SplitLines cuts them, without copying, until visit
+// returns false.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit&& visit)
+{
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            visit(text.substr(start));
+            return;
+        }
+        if (!visit(text.substr(start, end - start)))
+            return;
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
+    }
+}
+
 // True when a regular file (not a folder) exists at the path.
 bool IsExistingFile(const std::filesystem::path& path);
 

@@ -51,6 +51,7 @@ public:
     int ColCount() const { return colCount_; }
     bool Modified() const { return modified_; }
     const std::filesystem::path& FileName() const { return fileName_; }
+    void SetFileName(std::filesystem::path path) { fileName_ = std::move(path); }
 
     void Clear();
     // Appends a row holding one empty cell and returns its index.

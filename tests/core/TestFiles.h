@@ -63,3 +63,67 @@ inline std::filesystem::path UnreadableFile(const TempFolder& folder)
     std::filesystem::permissions(path, std::filesystem::perms::none);
     return path;
 }
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+// Makes a folder refuse new files for the life of the object: read-only for a normal user,
+// immutable for root (who writes into read-only folders). ok() tells whether it worked.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder))
+    {
+        if (geteuid() != 0) {
+            std::error_code ec;
+            std::filesystem::permissions(folder_,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+                                         std::filesystem::perm_options::replace, ec);
+            ok_ = !ec;
+            return;
+        }
+#ifdef __linux__
+        ok_ = setImmutable(true);
+#endif
+    }
+    ~UnwritableFolder()
+    {
+        if (geteuid() != 0) {
+            std::error_code ec;
+            std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, ec);
+            return;
+        }
+#ifdef __linux__
+        if (ok_)
+            setImmutable(false);
+#endif
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+#ifdef __linux__
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+#endif
+
+    std::filesystem::path folder_;
+    bool ok_ = false;
+};

@@ -22,15 +22,15 @@ TEST(TextFile, WriteReplacesTheFileWhole)
 
 TEST(TextFile, FailedWriteToReadOnlyFolderKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     TempFolder folder;
     const auto target = folder / "keep.txt";
     WriteBytes(target, "precious\r\n");
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_exec);
-    EXPECT_THROW(pykora::WriteTextLines(target, {"x"}), pykora::FileCreateError);
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
+    {
+        UnwritableFolder locked(folder.path());
+        if (!locked.ok())
+            GTEST_SKIP() << "this file system cannot lock a folder";
+        EXPECT_THROW(pykora::WriteTextLines(target, {"x"}), pykora::FileCreateError);
+    }
     EXPECT_EQ(ReadBytes(target), "precious\r\n");
 }
 
