@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Generation.h"
 #include "RandomSource.h"
 #include "Roster.h"
 #include "RosterModel.h"
@@ -65,6 +66,7 @@ private slots:
     void BtSaveClick();
     void BtNewClick();
     void ApplicationEventsIdle();
+    void BtMakeNoClick();
 
 private:
     void FormCreate();
@@ -90,6 +92,12 @@ private:
     // The names the save and open dialogs offer next.
     QString saveFileName_ = QStringLiteral("CharList.txt");
     QString openFileName_;
+
+    // Number generation (sMainGenerate.cpp).
+    GenerationOptions OptionStates() const;
+    const ExclusionIndex& ExclusionsInForce();
+    QString exclusionText_;
+    std::shared_ptr<const ExclusionIndex> exclusions_;
 
     std::filesystem::path exclusionFolder_;
     bool idleDone_ = false;
