@@ -103,6 +103,10 @@ void TFmMain::BtMakeNoClick()
             model_->refreshAll();
             platform::ProcessMessages();
         };
+        hooks.pumpSlot = [this](std::size_t row, std::size_t slot) {
+            model_->refreshSlot(static_cast<int>(row), static_cast<int>(slot));
+            platform::ProcessMessages();
+        };
         hooks.pause = [](int milliseconds) { platform::Pause(milliseconds); };
         result = GenerateNumbers(roster_, options, exclusions, random_, hooks);
 

@@ -141,6 +141,14 @@ private:
             hooks_.pump();
     }
 
+    void PumpSlot(std::size_t row, std::size_t slot)
+    {
+        if (hooks_.pumpSlot)
+            hooks_.pumpSlot(row, slot);
+        else
+            Pump();
+    }
+
     // The endings a stage placed stay on show for a moment.
     void PumpAndPause()
     {
@@ -286,7 +294,7 @@ private:
                         continue;
                     }
                     Put(r, s, std::move(candidate));
-                    Pump();
+                    PumpSlot(r, s);
                     break;
                 }
             }

@@ -50,6 +50,9 @@ std::vector<std::string> BuildAimList(std::int32_t characters, std::int32_t chec
 struct GenerationHooks {
     std::function<void()> pump;              // let waiting window messages (repaints) run
     std::function<void(int)> pause;          // a pause of that many ms that keeps painting
+    // The pump after a single slot changed, so that the window need repaint only that
+    // cell; the plain pump stands in when it is not set.
+    std::function<void(std::size_t row, std::size_t slot)> pumpSlot;
     // Answer the duplicate and exclusion tests by scanning the rows and lines as their rules
     // read instead of through the indexes. Slower; it exists to cross-check the indexes.
     bool plainScans = false;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -201,6 +202,22 @@ private slots:
         generate();
         QCOMPARE(window->StatusText(), StatusFor(0));
         QCOMPARE(cell(0, 1), QStringLiteral("68064"));
+    }
+
+    void aimThreeOnAFullRosterGivesAThousandEndings()
+    {
+        addCharacters(pykora::kMaxCharacters);
+        box("CbAim3")->setChecked(true);
+        generate();
+        QSet<QString> endings;
+        for (int r = 0; r < pykora::kMaxCharacters; ++r) {
+            for (int c = 1; c <= pykora::kSlotCount; ++c) {
+                QCOMPARE(cell(r, c).size(), 5);
+                endings.insert(cell(r, c).right(3));
+            }
+        }
+        QCOMPARE(endings.size(), 1000);
+        QVERIFY(window->isEnabled());
     }
 
     void emptyListStillReportsZero()

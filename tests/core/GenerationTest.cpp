@@ -236,7 +236,15 @@ TEST(Generation, AimThreeGivesAThousandThreeDigitEndings)
     GenerationOptions options;
     options.CbAim3 = true;
     Roster rows = MakeRoster(100);
-    const Recorded run = Generate(rows, options, 4242);
+    // Each slot the stage extends is pumped on its own, row by row, holding its new ending.
+    std::vector<std::size_t> pumped;
+    GenerationHooks hooks;
+    hooks.pumpSlot = [&](std::size_t row, std::size_t slot) {
+        EXPECT_EQ(rows[row].orbs[slot].size(), 3u);
+        pumped.push_back(row * kSlotCount + slot);
+    };
+    RandomSource random(4242);
+    GenerateNumbers(rows, options, {}, random, hooks);
     ExpectAllFiveDigits(rows);
     std::set<std::string> endings;
     for (const RosterRow& row : rows) {
@@ -244,8 +252,9 @@ TEST(Generation, AimThreeGivesAThousandThreeDigitEndings)
             endings.insert(Tail(slot, 3));
     }
     EXPECT_EQ(endings.size(), 1000u);
-    // One pump for every slot the third-digit stage extended, besides the run's own.
-    EXPECT_GE(run.pumps, 1000);
+    ASSERT_EQ(pumped.size(), 1000u);
+    for (std::size_t i = 0; i < pumped.size(); ++i)
+        ASSERT_EQ(pumped[i], i);
 }
 
 TEST(Generation, FifthPrizeStageServesOnlyTheCheckedCharacters)
