@@ -48,7 +48,7 @@ void RunEngine(benchmark::State& state, const GenerationOptions& options,
     state.counters["regenerations"] = static_cast<double>(regenerations);
 }
 
-}  // namespace
+} // namespace
 
 static void BM_GenerateNoOption(benchmark::State& state)
 {

@@ -39,15 +39,14 @@ std::string LineBytes(const QString& line)
 {
     // Entries are ASCII digits; anything else goes through the code page so that it is
     // compared as the bytes it would be.
-    const bool ascii =
-        std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (ascii)
         return line.toLatin1().toStdString();
     std::optional<std::string> bytes = ToCp932(line);
     return bytes ? std::move(*bytes) : line.toStdString();
 }
 
-}  // namespace
+} // namespace
 
 GenerationOptions TFmMain::OptionStates() const
 {
@@ -123,9 +122,8 @@ void TFmMain::BtMakeNoClick()
     }
     // The window is enabled again first: a box owned by a disabled window takes no click.
     if (result.outcome == GenerationOutcome::Aborted)
-        platform::ShowInfo(
-            QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
-            GenerationTitle());
+        platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
+                           GenerationTitle());
 }
 
-}  // namespace pykora
+} // namespace pykora

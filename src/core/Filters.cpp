@@ -19,7 +19,7 @@ int DigitAt(std::string_view s, std::size_t i)
     return s[i] - '0';
 }
 
-}  // namespace
+} // namespace
 
 bool HasTripleRun(std::string_view s)
 {
@@ -118,7 +118,7 @@ ExclusionIndex::ExclusionIndex(std::vector<std::string> lines) : lines_(std::mov
     for (const std::string& line : lines_) {
         const std::size_t length = line.size();
         if (length == 0 || length > kMaxLength)
-            continue;  // never matches
+            continue; // never matches
         empty_ = false;
         if (std::all_of(line.begin(), line.end(), IsDigit)) {
             std::size_t value = 0;
@@ -181,8 +181,7 @@ bool IsDuplicate(std::string_view candidate, const Roster& rows)
     return found;
 }
 
-DuplicateIndex::DuplicateIndex(const Roster& rows)
-    : emptySlots_(rows.size(), 0)
+DuplicateIndex::DuplicateIndex(const Roster& rows) : emptySlots_(rows.size(), 0)
 {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         for (const std::string& slot : rows[r].orbs)
@@ -235,4 +234,4 @@ void DuplicateIndex::Remove(std::size_t row, const std::string& text)
         rowsOf_.erase(it);
 }
 
-}  // namespace pykora
+} // namespace pykora

@@ -83,11 +83,11 @@ private:
     void Add(std::size_t row, const std::string& text);
     void Remove(std::size_t row, const std::string& text);
 
-    std::vector<int> emptySlots_;            // per row
-    std::set<std::size_t> rowsWithEmpty_;    // rows holding at least one empty slot
+    std::vector<int> emptySlots_;         // per row
+    std::set<std::size_t> rowsWithEmpty_; // rows holding at least one empty slot
     // Every non-empty text with the rows that hold it, in ascending order, a row once per
     // slot.
     std::unordered_map<std::string, std::vector<std::size_t>> rowsOf_;
 };
 
-}  // namespace pykora
+} // namespace pykora

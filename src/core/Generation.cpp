@@ -68,8 +68,7 @@ public:
     std::optional<std::string> TakeFirstNotEndingIn(const std::vector<int>& digits)
     {
         for (std::size_t i = head_; i < entries_.size(); ++i) {
-            if (!taken_[i] &&
-                std::find(digits.begin(), digits.end(), LastDigit(entries_[i])) == digits.end())
+            if (!taken_[i] && std::find(digits.begin(), digits.end(), LastDigit(entries_[i])) == digits.end())
                 return Take(i);
         }
         return std::nullopt;
@@ -94,7 +93,7 @@ private:
     std::vector<std::string> entries_;
     std::vector<bool> taken_;
     std::size_t head_ = 0;
-    std::array<int, 11> left_{};  // entries not taken, per last digit (10: none)
+    std::array<int, 11> left_{}; // entries not taken, per last digit (10: none)
 };
 
 class Run {
@@ -157,10 +156,7 @@ private:
             hooks_.pause(kStagePauseMilliseconds);
     }
 
-    bool Served(const RosterRow& row) const
-    {
-        return (options_.CbHit5 || options_.CbHitZou) && row.checked;
-    }
+    bool Served(const RosterRow& row) const { return (options_.CbHit5 || options_.CbHitZou) && row.checked; }
 
     void Put(std::size_t row, std::size_t slot, std::string text)
     {
@@ -232,8 +228,7 @@ private:
 
     bool AimStage(std::int32_t checked)
     {
-        AimList list(
-            BuildAimList(static_cast<std::int32_t>(rows_.size()), checked, options_, random_));
+        AimList list(BuildAimList(static_cast<std::int32_t>(rows_.size()), checked, options_, random_));
         if (options_.CbHit5) {
             PlaceFifthPrizes(list);
             PumpAndPause();
@@ -305,12 +300,10 @@ private:
     {
         const GenerationOptions& o = options_;
         return (o.CbNo3 && HasTripleRun(candidate)) || (o.CbNo2 && HasDoubleRun(candidate)) ||
-               (o.CbNo3No && HasTripleDigit(candidate)) ||
-               (o.CbNo4Up && HasFewDigitKinds(candidate)) ||
-               (o.CbNo4Ren && HasFourStep(candidate)) ||
-               (o.CbNoFastZero && HasLeadingZero(candidate)) ||
-               (o.CbNoZeroRen && HasLeadingZeroRun(candidate)) ||
-               (o.CbOldPom && Excluded(candidate)) || (o.CbNoDupe && Duplicate(candidate));
+               (o.CbNo3No && HasTripleDigit(candidate)) || (o.CbNo4Up && HasFewDigitKinds(candidate)) ||
+               (o.CbNo4Ren && HasFourStep(candidate)) || (o.CbNoFastZero && HasLeadingZero(candidate)) ||
+               (o.CbNoZeroRen && HasLeadingZeroRun(candidate)) || (o.CbOldPom && Excluded(candidate)) ||
+               (o.CbNoDupe && Duplicate(candidate));
     }
 
     // Row by row from the top, slot by slot from the left, so that the duplicate test sees
@@ -348,7 +341,7 @@ private:
     std::optional<DuplicateIndex> duplicates_;
 };
 
-}  // namespace
+} // namespace
 
 bool HasTargetConflict(const GenerationOptions& options)
 {
@@ -440,4 +433,4 @@ GenerationResult GenerateNumbers(Roster& rows, const GenerationOptions& options,
     return Run(rows, options, exclusions, random, hooks).Execute();
 }
 
-}  // namespace pykora
+} // namespace pykora

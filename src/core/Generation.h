@@ -48,8 +48,8 @@ std::vector<std::string> BuildAimList(std::int32_t characters, std::int32_t chec
 
 // Where the run lets the window take a breath.
 struct GenerationHooks {
-    std::function<void()> pump;              // let waiting window messages (repaints) run
-    std::function<void(int)> pause;          // a pause of that many ms that keeps painting
+    std::function<void()> pump;     // let waiting window messages (repaints) run
+    std::function<void(int)> pause; // a pause of that many ms that keeps painting
     // The pump after a single slot changed, so that the window need repaint only that
     // cell; the plain pump stands in when it is not set.
     std::function<void(std::size_t row, std::size_t slot)> pumpSlot;
@@ -59,9 +59,9 @@ struct GenerationHooks {
 };
 
 enum class GenerationOutcome {
-    Completed,  // every slot holds five digits
-    Aborted,    // the statue placement found no group digit; the run stopped at once
-    Refused,    // CbHit5 and CbHitZou were both checked; nothing was touched
+    Completed, // every slot holds five digits
+    Aborted,   // the statue placement found no group digit; the run stopped at once
+    Refused,   // CbHit5 and CbHitZou were both checked; nothing was touched
 };
 
 struct GenerationResult {
@@ -78,4 +78,4 @@ GenerationResult GenerateNumbers(Roster& rows, const GenerationOptions& options,
                                  const ExclusionIndex& exclusions, RandomSource& random,
                                  const GenerationHooks& hooks = {});
 
-}  // namespace pykora
+} // namespace pykora

@@ -31,8 +31,7 @@ QString StatusFor(qint64 count)
 // Records, at every paint of a widget, what a probe says about the window then.
 class PaintProbe : public QObject {
 public:
-    PaintProbe(QWidget* watched, std::function<QString()> probe)
-        : watched_(watched), probe_(std::move(probe))
+    PaintProbe(QWidget* watched, std::function<QString()> probe) : watched_(watched), probe_(std::move(probe))
     {
         watched_->installEventFilter(this);
     }
@@ -53,7 +52,7 @@ private:
     std::function<QString()> probe_;
 };
 
-}  // namespace
+} // namespace
 
 class GenerateTest : public QObject {
     Q_OBJECT
@@ -63,8 +62,7 @@ private:
     std::unique_ptr<MessageRecorder> recorder;
     std::unique_ptr<QTemporaryDir> dir;
 
-    template <typename T>
-    T* find(const char* name)
+    template <typename T> T* find(const char* name)
     {
         T* w = window->findChild<T*>(QString::fromLatin1(name));
         if (!w)
@@ -73,10 +71,7 @@ private:
     }
     QToolButton* button(const char* name) { return find<QToolButton>(name); }
     QCheckBox* box(const char* name) { return find<QCheckBox>(name); }
-    QString cell(int row, int column) const
-    {
-        return window->Model()->index(row, column).data().toString();
-    }
+    QString cell(int row, int column) const { return window->Model()->index(row, column).data().toString(); }
     QColor colour(int row, int column) const
     {
         return window->Model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
@@ -175,7 +170,8 @@ private slots:
         pykora::RandomSource random(4711);
         const pykora::GenerationResult result = pykora::GenerateNumbers(
             expected, options,
-            pykora::ExclusionIndex(std::vector<std::string>{"19367", "3004", "800", "47396", "1017", "379"}), random);
+            pykora::ExclusionIndex(std::vector<std::string>{"19367", "3004", "800", "47396", "1017", "379"}),
+            random);
 
         window->Random().Seed(4711);
         generate();

@@ -25,22 +25,22 @@ const FilterCase kFilterCases[] = {
     {"HasTripleRun", HasTripleRun, "12223", true},
     {"HasTripleRun", HasTripleRun, "11211", false},
     {"HasTripleRun", HasTripleRun, "11", false},
-    {"HasDoubleRun", HasDoubleRun, "12344", false},  // the pair 4-5 is never looked at
+    {"HasDoubleRun", HasDoubleRun, "12344", false}, // the pair 4-5 is never looked at
     {"HasDoubleRun", HasDoubleRun, "11234", true},
     {"HasDoubleRun", HasDoubleRun, "12334", true},
     {"HasDoubleRun", HasDoubleRun, "12234", true},
     {"HasDoubleRun", HasDoubleRun, "12345", false},
-    {"HasTripleDigit", HasTripleDigit, "10101", true},  // three 1s, none adjacent
+    {"HasTripleDigit", HasTripleDigit, "10101", true}, // three 1s, none adjacent
     {"HasTripleDigit", HasTripleDigit, "12131", true},
     {"HasTripleDigit", HasTripleDigit, "11223", false},
     {"HasTripleDigit", HasTripleDigit, "77777", true},
-    {"HasFewDigitKinds", HasFewDigitKinds, "11223", true},  // three kinds, no digit four times
+    {"HasFewDigitKinds", HasFewDigitKinds, "11223", true}, // three kinds, no digit four times
     {"HasFewDigitKinds", HasFewDigitKinds, "11234", false},
     {"HasFewDigitKinds", HasFewDigitKinds, "12345", false},
     {"HasFewDigitKinds", HasFewDigitKinds, "11112", true},
     {"HasFourStep", HasFourStep, "12345", true},
     {"HasFourStep", HasFourStep, "01234", true},
-    {"HasFourStep", HasFourStep, "95432", true},  // falling over positions 2-5
+    {"HasFourStep", HasFourStep, "95432", true}, // falling over positions 2-5
     {"HasFourStep", HasFourStep, "43219", true},
     {"HasFourStep", HasFourStep, "90123", true},  // rising over positions 2-5
     {"HasFourStep", HasFourStep, "78901", false}, // 9 to 0 is no step
@@ -60,7 +60,7 @@ std::vector<std::string> Lines(std::initializer_list<const char*> lines)
     return {lines.begin(), lines.end()};
 }
 
-}  // namespace
+} // namespace
 
 TEST(Filters, DigitPatterns)
 {
@@ -124,7 +124,7 @@ std::string RandomText(RandomSource& random, int length, bool oddCharacters)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Filters, ExclusionIndexAnswersAsThePlainScan)
 {
@@ -132,7 +132,7 @@ TEST(Filters, ExclusionIndexAnswersAsThePlainScan)
     // Short lines over few digits so that a good share of the candidates match.
     std::vector<std::string> lines;
     for (int i = 0; i < 300; ++i) {
-        const int length = random.Random(7);  // 0 to 6 characters
+        const int length = random.Random(7); // 0 to 6 characters
         std::string line;
         for (int k = 0; k < length; ++k)
             line += static_cast<char>('0' + random.Random(3));
@@ -195,7 +195,7 @@ Roster StopRuleFixture()
     };
 }
 
-}  // namespace
+} // namespace
 
 TEST(Filters, DuplicateScanStopsAfterTheFirstRowWithAnEmptySlot)
 {
@@ -204,15 +204,11 @@ TEST(Filters, DuplicateScanStopsAfterTheFirstRowWithAnEmptySlot)
         bool found;
     };
     const Case cases[] = {
-        {"00005", true},
-        {"11111", true},
-        {"22222", true},  // after the empty slot: the row is still examined to its end
-        {"33336", true},
-        {"123", true},    // endings are compared as whole texts too
-        {"23", false},
-        {"44444", false}, // only below the first row with an empty slot
-        {"55558", false},
-        {"", true},       // the empty slot itself
+        {"00005", true},  {"11111", true},
+        {"22222", true},                    // after the empty slot: the row is still examined to its end
+        {"33336", true},  {"123", true},    // endings are compared as whole texts too
+        {"23", false},    {"44444", false}, // only below the first row with an empty slot
+        {"55558", false}, {"", true},       // the empty slot itself
         {"99999", false},
     };
     const Roster rows = StopRuleFixture();
@@ -234,7 +230,8 @@ TEST(Filters, DuplicateScanStopsAfterTheFirstRowWithAnEmptySlot)
 TEST(Filters, DuplicateIndexFollowsEveryChangeAsThePlainScan)
 {
     // Slot texts as generation leaves them on the way: empty, endings, whole numbers.
-    const std::vector<std::string> texts = {"", "3", "7", "03", "73", "503", "773", "12345", "00773", "55555"};
+    const std::vector<std::string> texts = {"",    "3",   "7",     "03",    "73",
+                                            "503", "773", "12345", "00773", "55555"};
     RandomSource random(99);
     Roster rows(6);
     for (RosterRow& row : rows) {

@@ -71,7 +71,7 @@ void ExpectAllFiveDigits(const Roster& rows)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(Generation, PlainRunTakesEveryFirstCandidate)
 {
@@ -297,7 +297,7 @@ TEST(Generation, FifthPrizeWithAimFourKeepsSlotDigits)
         for (std::size_t s = 0; s < kSlotCount; ++s) {
             const std::string& ending = run.atPauses[0][r].orbs[s];
             if (ending.empty())
-                continue;  // no entry with that last digit was left
+                continue; // no entry with that last digit was left
             ++placed;
             EXPECT_EQ(ending.back(), static_cast<char>('0' + s));
             EXPECT_EQ(Tail(rows[r].orbs[s], 2), ending);
@@ -437,9 +437,9 @@ TEST(Generation, StagesPauseWhereTheyShowTheirEndings)
     zou.CbHitZou = true;
     GenerationOptions zouAim = zou;
     zouAim.CbAim4 = true;
-    const Case cases[] = {{"none", GenerationOptions{}, 0}, {"aim4", aim4, 1},   {"aim3", aim3, 1},
-                          {"hit5", hit5, 1},                {"hit5+aim4", hit5Aim, 2},
-                          {"zou", zou, 1},                  {"zou+aim4", zouAim, 2}};
+    const Case cases[] = {
+        {"none", GenerationOptions{}, 0}, {"aim4", aim4, 1}, {"aim3", aim3, 1},      {"hit5", hit5, 1},
+        {"hit5+aim4", hit5Aim, 2},        {"zou", zou, 1},   {"zou+aim4", zouAim, 2}};
     for (const Case& c : cases) {
         Roster rows = MakeRoster(30, {1, 2});
         const Recorded run = Generate(rows, c.options, 6);
@@ -533,7 +533,7 @@ TEST(Generation, IndexesAnswerAsThePlainScans)
     std::vector<GenerationOptions> variants(5);
     variants[0].CbAim3 = true;
     variants[1].CbAim3 = true;
-    variants[1].CbHit5 = true;  // every character checked: many keep empty slots
+    variants[1].CbHit5 = true; // every character checked: many keep empty slots
     variants[2].CbAim4 = true;
     variants[2].CbHitZou = true;
     variants[2].CbOldPom = true;
@@ -552,7 +552,8 @@ TEST(Generation, IndexesAnswerAsThePlainScans)
             }
             Roster plain = indexed;
             const Recorded fast = Generate(indexed, options, static_cast<std::uint32_t>(seed), exclusions);
-            const Recorded slow = Generate(plain, options, static_cast<std::uint32_t>(seed), exclusions, true);
+            const Recorded slow =
+                Generate(plain, options, static_cast<std::uint32_t>(seed), exclusions, true);
             EXPECT_EQ(indexed, plain) << "seed " << seed;
             EXPECT_EQ(fast.result.outcome, slow.result.outcome) << "seed " << seed;
             EXPECT_EQ(fast.result.regenerations, slow.result.regenerations) << "seed " << seed;
