@@ -152,6 +152,13 @@ void RosterModel::appendRow(RosterRow row)
     endInsertRows();
 }
 
+void RosterModel::refreshSlot(int row, int slot)
+{
+    const QModelIndex cell = index(row, 1 + slot);
+    if (cell.isValid())
+        emit dataChanged(cell, cell);
+}
+
 void RosterModel::refreshAll()
 {
     if (roster_.empty())

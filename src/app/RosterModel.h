@@ -32,6 +32,8 @@ public:
     void endReplace() { endResetModel(); }
     void appendRow(RosterRow row);
     void refreshAll();
+    // One number slot (0 to 9) of one row changed.
+    void refreshSlot(int row, int slot);
 
 signals:
     // An in-place name edit was refused; the text says why.

@@ -112,6 +112,7 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     connect(ui->BtNearCheck, &QToolButton::clicked, this,
             [this] { Guarded([this] { BtNearCheckClick(); }); });
     connect(ui->BtSaveHit, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveHitClick(); }); });
+    connect(ui->BtMakeNo, &QToolButton::clicked, this, [this] { Guarded([this] { BtMakeNoClick(); }); });
     connect(model_, &RosterModel::editRefused, this,
             [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
 

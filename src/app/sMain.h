@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Generation.h"
 #include "RandomSource.h"
 #include "Roster.h"
 #include "RosterModel.h"
@@ -86,6 +87,7 @@ private slots:
     void BtCheckClick();
     void BtNearCheckClick();
     void BtSaveHitClick();
+    void BtMakeNoClick();
 
 private:
     void FormCreate();
@@ -115,6 +117,12 @@ private:
     // The names the save and open dialogs offer next.
     QString saveFileName_ = QStringLiteral("CharList.txt");
     QString openFileName_;
+
+    // Number generation (sMainGenerate.cpp).
+    GenerationOptions OptionStates() const;
+    const ExclusionIndex& ExclusionsInForce();
+    QString exclusionText_;
+    std::shared_ptr<const ExclusionIndex> exclusions_;
 
     std::filesystem::path exclusionFolder_;
     bool idleDone_ = false;

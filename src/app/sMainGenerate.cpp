@@ -1,0 +1,129 @@
+// The number button of the main window: one run of generation over the whole roster.
+
+#include "sMain.h"
+
+#include "ui_sMain.h"
+
+#include "Platform.h"
+#include "Text.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace pykora {
+
+namespace {
+
+QString GenerationTitle()
+{
+    return QStringLiteral("乱数生成キビシイです！");
+}
+
+// Keeps a widget disabled for the life of the object, so that the window takes input
+// again however the run ends, an error included.
+class DisabledWhile {
+public:
+    explicit DisabledWhile(QWidget* widget) : widget_(widget) { widget_->setEnabled(false); }
+    ~DisabledWhile() { widget_->setEnabled(true); }
+    DisabledWhile(const DisabledWhile&) = delete;
+    DisabledWhile& operator=(const DisabledWhile&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+std::string LineBytes(const QString& line)
+{
+    // Entries are ASCII digits; anything else goes through the code page so that it is
+    // compared as the bytes it would be.
+    const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return line.toLatin1().toStdString();
+    std::optional<std::string> bytes = ToCp932(line);
+    return bytes ? std::move(*bytes) : line.toStdString();
+}
+
+} // namespace
+
+GenerationOptions TFmMain::OptionStates() const
+{
+    GenerationOptions o;
+    o.CbNoDupe = ui->CbNoDupe->isChecked();
+    o.CbAim4 = ui->CbAim4->isChecked();
+    o.CbHit5 = ui->CbHit5->isChecked();
+    o.CbHitZou = ui->CbHitZou->isChecked();
+    o.CbNo3 = ui->CbNo3->isChecked();
+    o.CbNo2 = ui->CbNo2->isChecked();
+    o.CbNo3No = ui->CbNo3No->isChecked();
+    o.CbNo4Up = ui->CbNo4Up->isChecked();
+    o.CbNo4Ren = ui->CbNo4Ren->isChecked();
+    o.CbNoFastZero = ui->CbNoFastZero->isChecked();
+    o.CbNoZeroRen = ui->CbNoZeroRen->isChecked();
+    o.CbOldPom = ui->CbOldPom->isChecked();
+    o.CbAim3 = ui->CbAim3->isChecked();
+    return o;
+}
+
+const ExclusionIndex& TFmMain::ExclusionsInForce()
+{
+    // The memo's lines are the list in force; the index is rebuilt only when they changed.
+    const QString text = ui->MmDelNo->toPlainText();
+    if (!exclusions_ || text != exclusionText_) {
+        std::vector<std::string> lines;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            lines.push_back(LineBytes(line));
+        exclusions_ = std::make_shared<const ExclusionIndex>(std::move(lines));
+        exclusionText_ = text;
+    }
+    return *exclusions_;
+}
+
+void TFmMain::BtMakeNoClick()
+{
+    const GenerationOptions options = OptionStates();
+    if (HasTargetConflict(options)) {
+        platform::ShowInfo(
+            QStringLiteral("「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください"),
+            GenerationTitle());
+        return;
+    }
+
+    GenerationResult result;
+    {
+        DisabledWhile disabled(this);
+        hitDim_.Clear();
+        const ExclusionIndex& exclusions = ExclusionsInForce();
+
+        GenerationHooks hooks;
+        hooks.pump = [this] {
+            model_->refreshAll();
+            platform::ProcessMessages();
+        };
+        hooks.pumpSlot = [this](std::size_t row, std::size_t slot) {
+            model_->refreshSlot(static_cast<int>(row), static_cast<int>(slot));
+            platform::ProcessMessages();
+        };
+        hooks.pause = [](int milliseconds) { platform::Pause(milliseconds); };
+        result = GenerateNumbers(roster_, options, exclusions, random_, hooks);
+
+        if (result.outcome == GenerationOutcome::Completed) {
+            SetStatusText(QStringLiteral(" オプション条件により %1 回乱数を再生成しました。")
+                              .arg(result.regenerations));
+            hooks.pump();
+            ui->LvList->viewport()->repaint();
+            platform::ProcessMessages();
+        } else {
+            // The endings placed before the abort stay and are shown.
+            model_->refreshAll();
+        }
+    }
+    // The window is enabled again first: a box owned by a disabled window takes no click.
+    if (result.outcome == GenerationOutcome::Aborted)
+        platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
+                           GenerationTitle());
+}
+
+} // namespace pykora

@@ -1,0 +1,309 @@
+#include "Generation.h"
+#include "Program.h"
+#include "TestSupport.h"
+#include "Text.h"
+#include "sMain.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+using pykora::TFmMain;
+
+namespace {
+
+const QString kTitle = QStringLiteral("乱数生成キビシイです！");
+const QString kGuard = QStringLiteral("「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください");
+const QString kAbort = QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断");
+
+QString StatusFor(qint64 count)
+{
+    return QStringLiteral(" オプション条件により ") + QString::number(count) +
+           QStringLiteral(" 回乱数を再生成しました。");
+}
+
+// Records, at every paint of a widget, what a probe says about the window then.
+class PaintProbe : public QObject {
+public:
+    PaintProbe(QWidget* watched, std::function<QString()> probe) : watched_(watched), probe_(std::move(probe))
+    {
+        watched_->installEventFilter(this);
+    }
+    ~PaintProbe() override { watched_->removeEventFilter(this); }
+
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == watched_ && event->type() == QEvent::Paint)
+            seen.append(probe_());
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+    std::function<QString()> probe_;
+};
+
+} // namespace
+
+class GenerateTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFmMain> window;
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    template <typename T> T* find(const char* name)
+    {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    QToolButton* button(const char* name) { return find<QToolButton>(name); }
+    QCheckBox* box(const char* name) { return find<QCheckBox>(name); }
+    QString cell(int row, int column) const { return window->Model()->index(row, column).data().toString(); }
+    QColor colour(int row, int column) const
+    {
+        return window->Model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
+    }
+    void addCharacters(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QCOMPARE(window->Model()->rowCount(), count);
+    }
+    void tick(int row)
+    {
+        window->Model()->setCheckBoxes(true);
+        QVERIFY(window->Model()->setData(window->Model()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+    }
+    void generate() { QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton); }
+    // Prize codes as a check leaves them, so that colours show.
+    void fillHitDim(const char* code)
+    {
+        pykora::_TinyDim& hits = window->HitDim();
+        hits.Clear();
+        for (int r = 0; r < window->Model()->rowCount(); ++r) {
+            hits.AddRow();
+            for (int c = 0; c < pykora::kSlotCount; ++c)
+                hits.SetData(c, r, code);
+        }
+        window->Model()->refreshAll();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        pykora::ApplyLook();
+        pykora::platform::SetPauseScale(0);
+    }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        recorder = std::make_unique<MessageRecorder>();
+        window = std::make_unique<TFmMain>();
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_COMPARE(window->IdleRuns(), 1);
+    }
+
+    void cleanup()
+    {
+        pykora::platform::SetPauseScale(0);
+        window.reset();
+        recorder.reset();
+        dir.reset();
+    }
+
+    void fillsEverySlotAndReportsTheCount()
+    {
+        addCharacters(10);
+        fillHitDim("3");
+        QCOMPARE(colour(0, 1), QColor(255, 255, 0));
+
+        // While the run pumps messages the window takes no input.
+        bool enabledDuringRun = true;
+        QTimer::singleShot(0, window.get(), [&] { enabledDuringRun = window->isEnabled(); });
+        generate();
+
+        QVERIFY(!enabledDuringRun);
+        QVERIFY(window->isEnabled());
+        QVERIFY(recorder->messages.isEmpty());
+        QCOMPARE(window->HitDim().Count(), 0);
+        const QRegularExpression number(QStringLiteral("^[0-9]{5}$"));
+        for (int r = 0; r < 10; ++r) {
+            for (int c = 1; c <= pykora::kSlotCount; ++c) {
+                QVERIFY2(number.match(cell(r, c)).hasMatch(), qPrintable(cell(r, c)));
+                QCOMPARE(colour(r, c), QColor(254, 255, 255));
+            }
+        }
+        const QRegularExpression status(
+            QStringLiteral("^ オプション条件により ([0-9]+) 回乱数を再生成しました。$"));
+        QVERIFY2(status.match(window->StatusText()).hasMatch(), qPrintable(window->StatusText()));
+    }
+
+    void seededWindowGivesTheEnginesNumbers()
+    {
+        addCharacters(12);
+        tick(2);
+        box("CbAim4")->setChecked(true);
+        box("CbHit5")->setChecked(true);
+        box("CbNo4Up")->setChecked(true);
+        box("CbOldPom")->setChecked(true);
+
+        // The same seed, options, memo lines and check marks through the core alone.
+        pykora::Roster expected = window->Characters();
+        pykora::GenerationOptions options;
+        options.CbAim4 = options.CbHit5 = options.CbNo4Up = options.CbOldPom = true;
+        pykora::RandomSource random(4711);
+        const pykora::GenerationResult result = pykora::GenerateNumbers(
+            expected, options,
+            pykora::ExclusionIndex(std::vector<std::string>{"19367", "3004", "800", "47396", "1017", "379"}),
+            random);
+
+        window->Random().Seed(4711);
+        generate();
+        QCOMPARE(window->Characters(), expected);
+        QCOMPARE(window->StatusText(), StatusFor(result.regenerations));
+    }
+
+    void exclusionMemoLinesAreTheListInForce()
+    {
+        // Every three-digit ending excluded: each slot takes its 1000th candidate.
+        QStringList all;
+        for (int i = 0; i < 1000; ++i)
+            all.append(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+        find<QPlainTextEdit>("MmDelNo")->setPlainText(all.join(QLatin1Char('\n')));
+        box("CbOldPom")->setChecked(true);
+        addCharacters(2);
+        generate();
+        QCOMPARE(window->StatusText(), StatusFor(20000));
+
+        // A changed memo is read again at the next run.
+        find<QPlainTextEdit>("MmDelNo")->setPlainText(QStringLiteral("999"));
+        box("CbNoDupe")->setChecked(false);
+        window->Random().Seed(0);
+        generate();
+        QCOMPARE(window->StatusText(), StatusFor(0));
+        QCOMPARE(cell(0, 1), QStringLiteral("68064"));
+    }
+
+    void aimThreeOnAFullRosterGivesAThousandEndings()
+    {
+        addCharacters(pykora::kMaxCharacters);
+        box("CbAim3")->setChecked(true);
+        generate();
+        QSet<QString> endings;
+        for (int r = 0; r < pykora::kMaxCharacters; ++r) {
+            for (int c = 1; c <= pykora::kSlotCount; ++c) {
+                QCOMPARE(cell(r, c).size(), 5);
+                endings.insert(cell(r, c).right(3));
+            }
+        }
+        QCOMPARE(endings.size(), 1000);
+        QVERIFY(window->isEnabled());
+    }
+
+    void emptyListStillReportsZero()
+    {
+        button("BtMakeNo")->setEnabled(true);
+        generate();
+        QCOMPARE(window->StatusText(), StatusFor(0));
+        QVERIFY(window->isEnabled());
+    }
+
+    void bothTargetsAreRefusedAndNothingChanges()
+    {
+        addCharacters(2);
+        generate();
+        const pykora::Roster before = window->Characters();
+        fillHitDim("5");
+        window->SetStatusText(QStringLiteral("earlier"));
+        box("CbHit5")->setChecked(true);
+        box("CbHitZou")->setChecked(true);
+        generate();
+
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages[0].text, kGuard);
+        QCOMPARE(recorder->messages[0].title, kTitle);
+        QCOMPARE(window->Characters(), before);
+        QCOMPARE(colour(1, 10), QColor(0, 255, 255));
+        QCOMPARE(window->StatusText(), QStringLiteral("earlier"));
+        QVERIFY(window->isEnabled());
+    }
+
+    void statueAbortShowsItsMessageAndTheWindowGoesOn()
+    {
+        addCharacters(1);
+        tick(0);
+        box("CbHitZou")->setChecked(true);
+        box("CbAim4")->setChecked(true);
+        fillHitDim("2");
+        // Ten distinct endings for one character: with this seed no group digit qualifies.
+        window->Random().Seed(3);
+        generate();
+
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages[0].text, kAbort);
+        QCOMPARE(recorder->messages[0].title, kTitle);
+        QCOMPARE(window->StatusText(), QString());
+        QCOMPARE(window->HitDim().Count(), 0);
+        for (int c = 1; c <= pykora::kSlotCount; ++c)
+            QVERIFY2(cell(0, c).size() <= 2, qPrintable(cell(0, c)));
+
+        // The window takes clicks again.
+        QVERIFY(window->isEnabled());
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QCOMPARE(window->Model()->rowCount(), 2);
+    }
+
+    void statueEndingsAreOnShowDuringThePause()
+    {
+        addCharacters(3);
+        tick(1);
+        box("CbHitZou")->setChecked(true);
+        auto* list = find<QTreeView>("LvList");
+        // What the list shows at each paint: the first slot of the checked row, and whether
+        // the window is disabled then.
+        PaintProbe probe(list->viewport(), [&] {
+            return cell(1, 1) + QLatin1Char('|') + cell(0, 1) +
+                   (window->isEnabled() ? QStringLiteral("|enabled") : QStringLiteral("|disabled"));
+        });
+        // The pause keeps the event loop running: a timer goes on firing meanwhile.
+        int ticksShowingEndings = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (cell(1, 1).size() == 1 && !window->isEnabled())
+                ++ticksShowingEndings;
+        });
+        ticker.start();
+        pykora::platform::SetPauseScale(0.4);
+        generate();
+        ticker.stop();
+
+        const QRegularExpression ending(QStringLiteral("^[0-9]\\|\\|disabled$"));
+        int painted = 0;
+        for (const QString& seen : probe.seen)
+            painted += ending.match(seen).hasMatch() ? 1 : 0;
+        QVERIFY2(painted > 0, qPrintable(probe.seen.join(QLatin1Char(' '))));
+        QVERIFY2(ticksShowingEndings >= 3, qPrintable(QString::number(ticksShowingEndings)));
+        QCOMPARE(cell(1, 1).size(), 5);
+        QCOMPARE(cell(1, 1).back(), cell(1, 3).back());
+    }
+};
+
+QTEST_MAIN(GenerateTest)
+#include "GenerateTest.moc"
