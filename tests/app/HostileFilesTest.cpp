@@ -1,0 +1,238 @@
+// Files that other programs, other encodings and broken disks made, opened through the real
+// window: each loads correctly or shows the error box, nothing crashes or hangs, and the
+// roster in memory stays when a file cannot be read.
+#include "../core/TestFiles.h"
+#include "Program.h"
+#include "TestSupport.h"
+#include "Text.h"
+#include "sMain.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using pykora::TFmMain;
+
+class HostileFilesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFmMain> window;
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QToolButton* button(const char* name) { return window->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    QString path(const QString& name) const { return dir->filePath(name); }
+    int rows() const { return window->Model()->rowCount(); }
+    QString cell(int row, int column) const { return window->Model()->index(row, column).data().toString(); }
+
+    void write(const QString& file, const QByteArray& bytes)
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(bytes), bytes.size());
+    }
+    QByteArray read(const QString& file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    void open(const QString& file)
+    {
+        AnswerFileDialog(file);
+        QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
+    }
+    void save(const QString& file)
+    {
+        AnswerFileDialog(file);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+    }
+    // A roster of one character the tests expect to survive a failed open.
+    void keepOne()
+    {
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QCOMPARE(rows(), 1);
+    }
+
+private slots:
+    void initTestCase() { pykora::ApplyLook(); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        recorder = std::make_unique<MessageRecorder>();
+        pykora::platform::ClearFileDialogAnswers();
+        window = std::make_unique<TFmMain>();
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        recorder.reset();
+        dir.reset();
+    }
+
+    void fiftyMegabyteRosterLoadsItsFirstHundred()
+    {
+        QByteArray line("character\t12345\t23456\t34567\t45678\t56789\t67890\t78901\t89012\t90123\t01234\r\n");
+        QByteArray bytes;
+        bytes.reserve(50 * 1024 * 1024 + line.size());
+        while (bytes.size() < 50 * 1024 * 1024)
+            bytes += line;
+        write(path(QStringLiteral("big.txt")), bytes);
+        open(path(QStringLiteral("big.txt")));
+        QCOMPARE(rows(), 100);
+        QCOMPARE(recorder->messages.size(), 1);
+        QVERIFY(recorder->messages.first().text.startsWith(QStringLiteral("キャラデータが１００人を超えています")));
+        QCOMPARE(cell(99, 10), QStringLiteral("01234"));
+    }
+
+    void tenMegabyteLineWithoutBreakLoadsAndSavesWhole()
+    {
+        const QByteArray name(10 * 1024 * 1024, 'n');
+        write(path(QStringLiteral("long.txt")), name);
+        open(path(QStringLiteral("long.txt")));
+        QCOMPARE(rows(), 1);
+        QVERIFY(recorder->messages.isEmpty());
+        // The list shows the start of the name; the name itself stays whole.
+        QVERIFY(cell(0, 0).size() < 1000);
+        QVERIFY(cell(0, 0).startsWith(QStringLiteral("nnnn")));
+        QCOMPARE(window->Characters()[0].name.size(), std::size_t(name.size()));
+        window->findChild<QWidget*>(QStringLiteral("LvList"))->repaint();
+        save(path(QStringLiteral("long2.txt")));
+        QCOMPARE(read(path(QStringLiteral("long2.txt"))), name + QByteArray(10, '\t') + "\r\n");
+    }
+
+    void nulByteEndsTheText()
+    {
+        write(path(QStringLiteral("nul.txt")), QByteArray("a\t11111\r\nb\t22", 14) + QByteArray(1, '\0') + "222\r\nc\r\n");
+        open(path(QStringLiteral("nul.txt")));
+        QCOMPARE(rows(), 2);
+        QCOMPARE(cell(1, 0), QStringLiteral("b"));
+        QCOMPARE(cell(1, 1), QStringLiteral("22"));
+    }
+
+    void bytesThatAreNotCp932SurviveLoadAndSave()
+    {
+        // A lone lead byte, undefined lead bytes, a bad trail byte; eleven fields, CR LF.
+        QByteArray bytes("\x81\tab\x83\t\xff\xfe\t\x85\x40\t\xa0\t\x80\t\xfd\x7f\t" "12345\t\t\t\x82\r\n");
+        write(path(QStringLiteral("odd.txt")), bytes);
+        open(path(QStringLiteral("odd.txt")));
+        QCOMPARE(rows(), 1);
+        QVERIFY(cell(0, 0).contains(QChar(0xFFFD)));
+        window->findChild<QWidget*>(QStringLiteral("LvList"))->repaint();
+        save(path(QStringLiteral("odd2.txt")));
+        QCOMPARE(read(path(QStringLiteral("odd2.txt"))), bytes);
+    }
+
+    void unicodeFilesWithAByteOrderMarkLoadAsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expectedRows");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF" "名前\t12345\r\n次\t54321\r\n") << 2;
+        // UTF-16: the first NUL byte ends the text, so one short row remains.
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE" "a\0\t\0" "1\0\r\0\n\0", 12) << 1;
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0a\0\t\0" "1\0\r\0\n", 12) << 1;
+    }
+
+    void unicodeFilesWithAByteOrderMarkLoadAsBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expectedRows);
+        write(path(QStringLiteral("bom.txt")), bytes);
+        open(path(QStringLiteral("bom.txt")));
+        QCOMPARE(rows(), expectedRows);
+        QVERIFY(recorder->messages.isEmpty());
+        // Whatever the list shows, the bytes go back out as they came (padded to eleven fields).
+        window->findChild<QWidget*>(QStringLiteral("LvList"))->repaint();
+        save(path(QStringLiteral("bom2.txt")));
+        open(path(QStringLiteral("bom2.txt")));
+        QCOMPARE(rows(), expectedRows);
+    }
+
+    void folderNamedLikeARosterEmptiesTheListWithoutMessage()
+    {
+        keepOne();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("x.TXT"))));
+        open(path(QStringLiteral("x.TXT")));
+        QCOMPARE(rows(), 0);
+        QVERIFY(recorder->messages.isEmpty());
+    }
+
+    void unreadableFileKeepsTheRoster()
+    {
+        keepOne();
+        TempFolder folder;
+        const QString unreadable = pykora::FromPath(UnreadableFile(folder));
+        open(unreadable);
+        QCOMPARE(recorder->messages.size(), 1);
+        QVERIFY(recorder->messages.first().error);
+        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 は開けません.").arg(unreadable));
+        QCOMPARE(rows(), 1);
+        QVERIFY(button("BtSave")->isEnabled());
+    }
+
+    void japanesePathWithBlanks()
+    {
+        const QString folder = path(QStringLiteral("ポム 太郎の フォルダ"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/キャラ 一覧 (1).TXT");
+        write(file, "\x83\x7c\x83\x80\t00000\r\n");
+        open(file);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(cell(0, 0), QStringLiteral("ポム"));
+        save(file);
+        QCOMPARE(read(file), QByteArray("\x83\x7c\x83\x80\t00000\t\t\t\t\t\t\t\t\t\r\n"));
+    }
+
+    void saveIntoAReadOnlyFolderShowsTheErrorAndKeepsTheOldFile()
+    {
+        const QString folder = path(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/roster.txt");
+        write(file, "old\r\n");
+        keepOne();
+        {
+            UnwritableFolder locked(pykora::ToPath(folder));
+            if (!locked.ok())
+                QSKIP("this file system cannot lock a folder");
+            save(file);
+        }
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
+        QCOMPARE(read(file), QByteArray("old\r\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("roster.txt")});
+    }
+
+    void hundredThousandLineExclusionListLoadsAndGenerationHonoursIt()
+    {
+        window.reset();
+        QByteArray bytes;
+        for (int i = 0; i < 100000; ++i)
+            bytes += QByteArray::number(i).rightJustified(5, '0') + "(old)\r\n";
+        write(path(QStringLiteral("eliminate.txt")), bytes);
+        window = std::make_unique<TFmMain>();
+        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"));
+        QTRY_COMPARE(window->IdleRuns(), 1);
+        QCOMPARE(memo->blockCount(), 100000);
+
+        // Every five-digit number is excluded: each slot takes its 1000th candidate.
+        pykora::platform::SetPauseScale(0);
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        window->findChild<QCheckBox*>(QStringLiteral("CbOldPom"))->setChecked(true);
+        QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
+        QTRY_VERIFY(window->isEnabled());
+        QCOMPARE(window->StatusText(), QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
+    }
+};
+
+QTEST_MAIN(HostileFilesTest)
+#include "HostileFilesTest.moc"
