@@ -24,9 +24,9 @@ for t in "${targets[@]}"; do
     [ -d "$here/fuzz/corpus/$t" ] && seeds+=("$here/fuzz/corpus/$t")
     [ -d "$here/fuzz/regressions/$t" ] && seeds+=("$here/fuzz/regressions/$t")
     echo "== $t for ${seconds}s"
+    # A timeout of minutes, not seconds: on a loaded machine a slow input is the scheduler's
+    # doing, and the run should go on.
     "$here/build-fuzz/fuzz/$t" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -max_len=4096 \
         -timeout=120 -rss_limit_mb=2048 -artifact_prefix="$here/build-fuzz/findings/$t-" \
         -print_final_stats=1 2>&1 | grep -E 'stat::number_of_executed_units|Done|ERROR|SUMMARY|check failed' || true
 done
-# (A timeout of minutes rather than seconds: on a loaded machine a slow input is the
-# scheduler's doing, and the run should go on.)
