@@ -148,7 +148,10 @@ int main(int argc, char** argv)
         const int row = static_cast<int>(rng() % static_cast<unsigned>(model->rowCount()));
         QTimer::singleShot(0, orbNo, [&] {
             Find<QLineEdit>(orbNo, "EdChar")->setText(QStringLiteral("編集%1").arg(cycle));
-            Find<QLineEdit>(orbNo, "EdOrbNo03")->setText(Digits(rng, 5));
+            // Every number anew: a run that stopped early leaves slots without five digits.
+            for (int slot = 1; slot <= 10; ++slot)
+                Find<QLineEdit>(orbNo, QStringLiteral("EdOrbNo%1").arg(slot, 2, 10, QLatin1Char('0')).toLatin1())
+                    ->setText(Digits(rng, 5));
             QTest::mouseClick(Find<QPushButton>(orbNo, "BtUpdate"), Qt::LeftButton);
             if (orbNo->isVisible())
                 orbNo->reject();
