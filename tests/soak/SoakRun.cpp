@@ -27,9 +27,16 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
+
+long HeapKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
 
 long ResidentKilobytes()
 {
@@ -111,10 +118,13 @@ int main(int argc, char** argv)
     long baseline = 0;
     long peakEarly = 0;
     long last = 0;
+    long lastResident = 0;
     int reloadFailures = 0;
     int edits = 0;
     QString current = start;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
+        // The dialog seam records what it answered; drop the record so only the window counts.
+        pykora::platform::ClearFileDialogAnswers();
         // Open the file the last cycle saved.
         pykora::platform::QueueFileDialogAnswer(current);
         QTest::mouseClick(Find<QToolButton>(&window, "BtOpen"), Qt::LeftButton);
@@ -133,8 +143,9 @@ int main(int argc, char** argv)
         // Winning numbers typed into the boxes, then both checks.
         auto type = [&](const char* name, const QString& text) {
             auto* edit = Find<QLineEdit>(&window, name);
-            edit->clear();
-            QTest::keyClicks(edit, text);
+            // Set, not typed: typed text stays in each box's undo history, which the edit keeps
+            // by design and which would hide a leak of the program's own.
+            edit->setText(text);
         };
         type("EdLuckyNum", Digits(rng, 5));
         type("EdLuckyNum2", Digits(rng, 4) + QLatin1Char(',') + Digits(rng, 4));
@@ -177,20 +188,23 @@ int main(int argc, char** argv)
             ++reloadFailures;
 
         QCoreApplication::processEvents();
-        last = ResidentKilobytes();
+        last = HeapKilobytes();
+        lastResident = ResidentKilobytes();
         if (cycle == 10)
             baseline = last;
         if (cycle <= 50)
             peakEarly = std::max(peakEarly, last);
         if (cycle % 100 == 0 || cycle == 10 || cycle == 50)
-            std::printf("cycle %5d: resident %ld kB\n", cycle, last);
+            std::printf("cycle %5d: heap in use %ld kB, resident %ld kB\n", cycle, last, lastResident);
     }
 
     std::printf("cycles %d, characters edited %d, message boxes %d, saved files that did not reload as shown: %d\n",
                 cycles, edits, messages, reloadFailures);
-    std::printf("resident memory: after 10 cycles %ld kB, highest in the first 50 %ld kB, at the end %ld kB\n",
+    std::printf("heap in use: after 10 cycles %ld kB, highest in the first 50 %ld kB, at the end %ld kB\n",
                 baseline, peakEarly, last);
-    const bool grew = cycles >= 200 && last > peakEarly + 2048;
+    // A little slack for the allocator's own bookkeeping; a leak of even a few hundred bytes
+    // a cycle passes it within a thousand cycles.
+    const bool grew = cycles >= 200 && last > peakEarly + 256;
     if (grew)
         std::printf("memory grew beyond the first cycles' level\n");
     const bool ok = reloadFailures == 0 && edits == cycles && !grew;
