@@ -72,16 +72,11 @@ const std::vector<OptionSpec>& OptionSpecs()
     const unsigned draw = Bit(Command::Draw);
     static const std::vector<OptionSpec> specs = [&] {
         std::vector<OptionSpec> all = {
-            {"-o", true, generate | check},
-            {"--seed", true, generate | draw},
-            {"--tick", true, generate},
-            {"--exclusions", true, generate},
-            {"--allow-dupes", false, generate},
-            {"--first", true, check | nearPin},
-            {"--second", true, check | nearPin},
-            {"--third", true, check},
-            {"--fourth", true, check},
-            {"--fifth", true, check},
+            {"-o", true, generate | check},      {"--seed", true, generate | draw},
+            {"--tick", true, generate},          {"--exclusions", true, generate},
+            {"--allow-dupes", false, generate},  {"--first", true, check | nearPin},
+            {"--second", true, check | nearPin}, {"--third", true, check},
+            {"--fourth", true, check},           {"--fifth", true, check},
             {"--codes", false, check | nearPin},
         };
         for (const FlagOption& flag : kGenerationFlags)
@@ -94,7 +89,7 @@ const std::vector<OptionSpec>& OptionSpecs()
 // A fault of the command line: exit code 2 with the message.
 struct UsageError {
     std::string message;
-    bool showHint = true;  // point to --help
+    bool showHint = true; // point to --help
 };
 
 struct Arguments {
@@ -159,8 +154,8 @@ Arguments Parse(Command command, const std::vector<std::string>& args)
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         const auto& specs = OptionSpecs();
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&](const OptionSpec& s) { return s.name == name; });
+        const auto spec =
+            std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
         if (spec == specs.end())
             throw UsageError{"unknown option '" + name + "'"};
         if ((spec->commands & Bit(command)) == 0)
@@ -187,7 +182,8 @@ Arguments Parse(Command command, const std::vector<std::string>& args)
 
 bool AllDigits(std::string_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<std::uint64_t> SmallNumber(std::string_view text)
@@ -229,11 +225,12 @@ std::vector<std::size_t> TickedRows(const std::string& text, std::size_t rowCoun
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const std::optional<std::uint64_t> row = SmallNumber(item);
         if (!row || *row < 1 || *row > rowCount)
-            throw UsageError{"--tick: '" + item + "' is no row of the roster (1 to " + std::to_string(rowCount) +
-                             ")"};
+            throw UsageError{"--tick: '" + item + "' is no row of the roster (1 to " +
+                             std::to_string(rowCount) + ")"};
         rows.push_back(static_cast<std::size_t>(*row - 1));
         if (comma == std::string::npos)
             return rows;
@@ -281,7 +278,8 @@ std::vector<std::string> ExclusionEntries(const Arguments& args, const Generatio
     return {kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()};
 }
 
-const char* const kTargetConflictText = "「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください";
+const char* const kTargetConflictText =
+    "「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください";
 const char* const kStatueAbortText = "「像が欲しい」の数値取得に失敗したような気がするから中断";
 const char* const kWinningNumbersText = "当選番号が空欄又は正しく入力されていない箇所があります";
 
@@ -295,8 +293,8 @@ GenerationOptions OptionsOf(const Arguments& args)
     // What the window's interlocks never let the boxes hold together.
     if (options.CbAim3) {
         std::string locked;
-        for (std::string_view name : {"--aim4", "--no-triple-run", "--no-double-run", "--no-triple-digit",
-                                      "--exclude-listed"}) {
+        for (std::string_view name :
+             {"--aim4", "--no-triple-run", "--no-double-run", "--no-triple-digit", "--exclude-listed"}) {
             if (args.Has(name))
                 locked += (locked.empty() ? "" : ", ") + std::string(name);
         }
@@ -425,7 +423,7 @@ int Draw(const Arguments& args, std::ostream& out)
     return kExitDone;
 }
 
-}  // namespace
+} // namespace
 
 std::string HelpText()
 {
@@ -502,4 +500,4 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 }
 
-}  // namespace pykora::cli
+} // namespace pykora::cli

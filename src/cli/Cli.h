@@ -9,9 +9,9 @@ namespace pykora::cli {
 
 // The exit codes of pykora-cli.
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitFileError = 1;  // a file that cannot be read or written
-inline constexpr int kExitUsage = 2;      // bad usage, refused options, invalid winning numbers
-inline constexpr int kExitAborted = 3;    // the statue placement gave up; nothing written
+inline constexpr int kExitFileError = 1; // a file that cannot be read or written
+inline constexpr int kExitUsage = 2;     // bad usage, refused options, invalid winning numbers
+inline constexpr int kExitAborted = 3;   // the statue placement gave up; nothing written
 
 struct CliEnvironment {
     // Where "eliminate.txt" is looked for: the folder of the executable. Empty: nowhere.
@@ -26,4 +26,4 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // The text --help prints.
 std::string HelpText();
 
-}  // namespace pykora::cli
+} // namespace pykora::cli

@@ -48,7 +48,7 @@ std::filesystem::path ProgramFolder(const char* argv0)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -79,7 +79,7 @@ pykora::Roster LoadRoster(const QString& path)
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 class CliWindowTest : public QObject {
     Q_OBJECT
@@ -144,32 +144,31 @@ private slots:
 
     void generateGivesTheWindowsNumbers_data()
     {
-        QTest::addColumn<QStringList>("boxes");      // check boxes to switch on
-        QTest::addColumn<QStringList>("flags");      // the same options for the command line
-        QTest::addColumn<QList<int>>("ticked");      // 0-based rows
-        QTest::addColumn<QByteArray>("eliminate");   // "eliminate.txt", none when null
+        QTest::addColumn<QStringList>("boxes");    // check boxes to switch on
+        QTest::addColumn<QStringList>("flags");    // the same options for the command line
+        QTest::addColumn<QList<int>>("ticked");    // 0-based rows
+        QTest::addColumn<QByteArray>("eliminate"); // "eliminate.txt", none when null
         QTest::addColumn<uint>("seed");
 
         const QByteArray none;
         QTest::newRow("defaults") << QStringList() << QStringList() << QList<int>() << none << 11u;
-        QTest::newRow("duplicates allowed") << QStringList{QStringLiteral("-CbNoDupe")}
-                                            << QStringList{QStringLiteral("--allow-dupes")} << QList<int>() << none
-                                            << 12u;
-        QTest::newRow("aim4 and 5th prize")
-            << QStringList{QStringLiteral("CbAim4"), QStringLiteral("CbHit5")}
-            << QStringList{QStringLiteral("--aim4"), QStringLiteral("--hit5"), QStringLiteral("--tick"),
-                           QStringLiteral("2,7")}
-            << QList<int>{1, 6} << none << 13u;
+        QTest::newRow("duplicates allowed")
+            << QStringList{QStringLiteral("-CbNoDupe")} << QStringList{QStringLiteral("--allow-dupes")}
+            << QList<int>() << none << 12u;
+        QTest::newRow("aim4 and 5th prize") << QStringList{QStringLiteral("CbAim4"), QStringLiteral("CbHit5")}
+                                            << QStringList{QStringLiteral("--aim4"), QStringLiteral("--hit5"),
+                                                           QStringLiteral("--tick"), QStringLiteral("2,7")}
+                                            << QList<int>{1, 6} << none << 13u;
         QTest::newRow("5th prize alone")
             << QStringList{QStringLiteral("CbHit5")}
             << QStringList{QStringLiteral("--hit5"), QStringLiteral("--tick"), QStringLiteral("25")}
             << QList<int>{24} << none << 14u;
-        QTest::newRow("statues")
-            << QStringList{QStringLiteral("CbHitZou")}
-            << QStringList{QStringLiteral("--statues"), QStringLiteral("--tick"), QStringLiteral("1,3")}
-            << QList<int>{0, 2} << none << 15u;
-        QTest::newRow("aim3") << QStringList{QStringLiteral("CbAim3")} << QStringList{QStringLiteral("--aim3")}
-                              << QList<int>() << none << 16u;
+        QTest::newRow("statues") << QStringList{QStringLiteral("CbHitZou")}
+                                 << QStringList{QStringLiteral("--statues"), QStringLiteral("--tick"),
+                                                QStringLiteral("1,3")}
+                                 << QList<int>{0, 2} << none << 15u;
+        QTest::newRow("aim3") << QStringList{QStringLiteral("CbAim3")}
+                              << QStringList{QStringLiteral("--aim3")} << QList<int>() << none << 16u;
         // Fewer than four kinds of digit takes in triple runs and triple digits, so it has
         // a row of its own.
         QTest::newRow("digit filters")
@@ -182,7 +181,8 @@ private slots:
                                     << QStringList{QStringLiteral("--min-four-kinds")} << QList<int>() << none
                                     << 20u;
         QTest::newRow("built-in exclusions")
-            << QStringList{QStringLiteral("CbOldPom"), QStringLiteral("CbNo3No"), QStringLiteral("CbNoZeroRen")}
+            << QStringList{QStringLiteral("CbOldPom"), QStringLiteral("CbNo3No"),
+                           QStringLiteral("CbNoZeroRen")}
             << QStringList{QStringLiteral("--exclude-listed"), QStringLiteral("--no-triple-digit"),
                            QStringLiteral("--no-leading-zero-run")}
             << QList<int>() << none << 18u;
@@ -191,9 +191,9 @@ private slots:
         for (int i = 0; i < 100; ++i)
             listed += QByteArray::number(100 + i * 7) + "(\x83\x4c)\r\n";
         listed += "12\r\n 345\r\n";
-        QTest::newRow("eliminate.txt") << QStringList{QStringLiteral("CbOldPom")}
-                                       << QStringList{QStringLiteral("--exclude-listed")} << QList<int>() << listed
-                                       << 19u;
+        QTest::newRow("eliminate.txt")
+            << QStringList{QStringLiteral("CbOldPom")} << QStringList{QStringLiteral("--exclude-listed")}
+            << QList<int>() << listed << 19u;
     }
 
     void generateGivesTheWindowsNumbers()
@@ -216,14 +216,16 @@ private slots:
             find<QCheckBox>(qPrintable(on ? name : name.mid(1)))->setChecked(on);
         }
         for (int row : ticked)
-            QVERIFY(window->Model()->setData(window->Model()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+            QVERIFY(
+                window->Model()->setData(window->Model()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
         window->Random().Seed(seed);
         QTest::mouseClick(find<QToolButton>("BtMakeNo"), Qt::LeftButton);
 
-        const CliRun run = RunCli(QStringList{QStringLiteral("generate"), roster, QStringLiteral("-o"),
-                                              path("out.txt"), QStringLiteral("--seed"), QString::number(seed)} +
-                                      flags,
-                                  dir->path());
+        const CliRun run =
+            RunCli(QStringList{QStringLiteral("generate"), roster, QStringLiteral("-o"), path("out.txt"),
+                               QStringLiteral("--seed"), QString::number(seed)} +
+                       flags,
+                   dir->path());
         QCOMPARE(run.code, 0);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, window->StatusText() + QLatin1Char('\n'));
@@ -240,7 +242,8 @@ private slots:
         QTest::addColumn<bool>("highPrizes");     // a 1st and a 2nd prize are won
 
         QTest::newRow("one each") << QStringList{QStringLiteral("12345"), QStringLiteral("2345"),
-                                                 QStringLiteral("345"), QStringLiteral("45"), QStringLiteral("5")}
+                                                 QStringLiteral("345"), QStringLiteral("45"),
+                                                 QStringLiteral("5")}
                                   << false;
         QTest::newRow("lists and zeros")
             << QStringList{QStringLiteral("00000"), QStringLiteral("0000,1234,5678"),
@@ -265,17 +268,19 @@ private slots:
         openWindow();
         QVERIFY(window->LoadRoster(roster));
 
-        const char* const boxes[] = {"EdLuckyNum", "EdLuckyNum2", "EdLuckyNum3", "EdLuckyNum4", "EdLuckyNum5"};
+        const char* const boxes[] = {"EdLuckyNum", "EdLuckyNum2", "EdLuckyNum3", "EdLuckyNum4",
+                                     "EdLuckyNum5"};
         for (int i = 0; i < 5; ++i)
             find<QLineEdit>(boxes[i])->setText(numbers[i]);
 
         // The prize check.
         QTest::mouseClick(find<QToolButton>("BtCheck"), Qt::LeftButton);
-        CliRun run = RunCli(QStringList{QStringLiteral("check"), roster, QStringLiteral("--first"), numbers[0],
-                                        QStringLiteral("--second"), numbers[1], QStringLiteral("--third"), numbers[2],
-                                        QStringLiteral("--fourth"), numbers[3], QStringLiteral("--fifth"), numbers[4],
-                                        QStringLiteral("--codes")},
-                            dir->path());
+        CliRun run =
+            RunCli(QStringList{QStringLiteral("check"), roster, QStringLiteral("--first"), numbers[0],
+                               QStringLiteral("--second"), numbers[1], QStringLiteral("--third"), numbers[2],
+                               QStringLiteral("--fourth"), numbers[3], QStringLiteral("--fifth"), numbers[4],
+                               QStringLiteral("--codes")},
+                   dir->path());
         QCOMPARE(run.code, 0);
         QStringList lines = run.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.takeLast(), QString());
@@ -318,7 +323,8 @@ private slots:
             shown.append(find<QLineEdit>(box)->text());
 
         const CliRun run =
-            RunCli(QStringList{QStringLiteral("draw"), QStringLiteral("--seed"), QString::number(seed)}, dir->path());
+            RunCli(QStringList{QStringLiteral("draw"), QStringLiteral("--seed"), QString::number(seed)},
+                   dir->path());
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, shown.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }

@@ -89,8 +89,8 @@ struct EngineRun {
 };
 
 EngineRun Engine(const std::filesystem::path& roster, const std::vector<std::size_t>& ticked,
-                 const GenerationOptions& options, const std::vector<std::string>& entries, std::uint32_t seed,
-                 const TempFolder& folder)
+                 const GenerationOptions& options, const std::vector<std::string>& entries,
+                 std::uint32_t seed, const TempFolder& folder)
 {
     EngineRun run;
     _TinyDim dim;
@@ -107,7 +107,7 @@ EngineRun Engine(const std::filesystem::path& roster, const std::vector<std::siz
     return run;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Cli, SeededGenerateGivesTheEnginesNumbers)
 {
@@ -143,15 +143,22 @@ TEST(Cli, SeededGenerateGivesTheEnginesNumbers)
         {{"--no-leading-zero"}, {}, [](GenerationOptions& o) { o.CbNoFastZero = true; }},
         {{"--no-leading-zero-run"}, {}, [](GenerationOptions& o) { o.CbNoZeroRen = true; }},
         {{"--exclude-listed"}, {}, [](GenerationOptions& o) { o.CbOldPom = true; }},
-        {{"--aim4", "--hit5", "--tick", "2,5"}, {1, 4}, [](GenerationOptions& o) { o.CbAim4 = o.CbHit5 = true; }},
-        {{"--aim3", "--allow-dupes", "--no-leading-zero"}, {}, [](GenerationOptions& o) {
+        {{"--aim4", "--hit5", "--tick", "2,5"},
+         {1, 4},
+         [](GenerationOptions& o) { o.CbAim4 = o.CbHit5 = true; }},
+        {{"--aim3", "--allow-dupes", "--no-leading-zero"},
+         {},
+         [](GenerationOptions& o) {
              o.CbAim3 = o.CbNoFastZero = true;
              o.CbNoDupe = false;
          }},
         {{"--no-double-run", "--no-four-step", "--exclude-listed", "--no-leading-zero-run"},
          {},
          [](GenerationOptions& o) { o.CbNo2 = o.CbNo4Ren = o.CbOldPom = o.CbNoZeroRen = true; }},
-        {{"--exclude-listed", "--exclusions", "LIST"}, {}, [](GenerationOptions& o) { o.CbOldPom = true; }, true,
+        {{"--exclude-listed", "--exclusions", "LIST"},
+         {},
+         [](GenerationOptions& o) { o.CbOldPom = true; },
+         true,
          true},
         {{"--exclusions", "LIST", "--allow-dupes", "--exclude-listed"},
          {},
@@ -181,8 +188,8 @@ TEST(Cli, SeededGenerateGivesTheEnginesNumbers)
         SCOPED_TRACE(label);
         const auto out = folder / "out.txt";
         std::filesystem::remove(out);
-        std::vector<std::string> args = {"generate", roster.string(), "-o", out.string(), "--seed",
-                                         std::to_string(seed)};
+        std::vector<std::string> args = {"generate",   roster.string(), "-o",
+                                         out.string(), "--seed",        std::to_string(seed)};
         for (const std::string& flag : c.flags)
             args.push_back(flag == "LIST" ? list.string() : flag);
         const Outcome outcome = RunArgs(args);
@@ -210,9 +217,9 @@ TEST(Cli, OptionsAfterTheRosterAndEqualsFormsReadTheSame)
     const auto roster = folder / "roster.txt";
     WriteBytes(roster, RosterBytes(5));
     const Outcome a = RunArgs({"generate", "--seed", "77", "--hit5", "--tick", "2", roster.string(), "-o",
-                           (folder / "a.txt").string()});
-    const Outcome b = RunArgs({"generate", roster.string(), "--seed=77", "--tick=2", "-o=" + (folder / "b.txt").string(),
-                           "--hit5"});
+                               (folder / "a.txt").string()});
+    const Outcome b = RunArgs({"generate", roster.string(), "--seed=77", "--tick=2",
+                               "-o=" + (folder / "b.txt").string(), "--hit5"});
     ASSERT_EQ(a.code, 0) << a.err;
     ASSERT_EQ(b.code, 0) << b.err;
     EXPECT_EQ(a.out, b.out);
@@ -281,13 +288,13 @@ TEST(Cli, BadUsageIsExitTwoAndWritesNothing)
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"frobnicate", roster},
-        {"generate", roster},                                 // no -o
-        {"generate", "-o", out},                              // no roster
-        {"generate", roster, roster, "-o", out},              // two rosters
-        {"generate", roster, "-o"},                           // -o without its value
-        {"generate", roster, "-o", out, "--bogus"},           //
-        {"generate", roster, "-o", out, "--aim4=1"},          // a switch takes no value
-        {"generate", roster, "-o", out, "--first", "12345"},  // not an option of generate
+        {"generate", roster},                                // no -o
+        {"generate", "-o", out},                             // no roster
+        {"generate", roster, roster, "-o", out},             // two rosters
+        {"generate", roster, "-o"},                          // -o without its value
+        {"generate", roster, "-o", out, "--bogus"},          //
+        {"generate", roster, "-o", out, "--aim4=1"},         // a switch takes no value
+        {"generate", roster, "-o", out, "--first", "12345"}, // not an option of generate
         {"generate", roster, "-o", out, "--seed", "-1"},
         {"generate", roster, "-o", out, "--seed", "4294967296"},
         {"generate", roster, "-o", out, "--seed", "12x"},
@@ -336,7 +343,9 @@ TEST(Cli, FilesThatCannotBeReadOrWrittenAreExitOne)
 
     Outcome o = gen(folder / "missing.txt", out);
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE(o.err.find("ファイル " + (folder / "missing.txt").string() + " は開けません"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("ファイル " + (folder / "missing.txt").string() + " は開けません"),
+              std::string::npos)
+        << o.err;
 
     o = gen(folder.path(), out); // a folder is no roster
     EXPECT_EQ(o.code, 1);
@@ -359,8 +368,8 @@ TEST(Cli, FilesThatCannotBeReadOrWrittenAreExitOne)
     EXPECT_EQ(o.code, 1);
     EXPECT_FALSE(std::filesystem::exists(out));
 
-    o = RunArgs({"check", (folder / "missing.txt").string(), "--first", "12345", "--second", "2345", "--third", "345",
-             "--fourth", "45", "--fifth", "5"});
+    o = RunArgs({"check", (folder / "missing.txt").string(), "--first", "12345", "--second", "2345",
+                 "--third", "345", "--fourth", "45", "--fifth", "5"});
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.out, "");
     o = RunArgs({"nearpin", (folder / "missing.txt").string(), "--first", "12345", "--second", "2345"});
@@ -388,8 +397,8 @@ TEST(Cli, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_NE(o.err.find("ファイル " + roster.string() + " を作成できません"), std::string::npos) << o.err;
     EXPECT_EQ(ReadBytes(roster), before);
 
-    o = RunArgs({"check", roster.string(), "--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45",
-             "--fifth", "5", "-o", hits.string()});
+    o = RunArgs({"check", roster.string(), "--first", "12345", "--second", "2345", "--third", "345",
+                 "--fourth", "45", "--fifth", "5", "-o", hits.string()});
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(ReadBytes(hits), "old");
@@ -402,18 +411,19 @@ TEST(Cli, StatuePlacementAbortIsExitThreeAndWritesNothing)
     const std::string before = RosterBytes(1);
     WriteBytes(roster, before);
     // One character with ten distinct endings: with this seed no group digit qualifies.
-    const EngineRun engine = Engine(roster, {0},
-                                    [] {
-                                        GenerationOptions o;
-                                        o.CbAim4 = o.CbHitZou = true;
-                                        return o;
-                                    }(),
-                                    kInitialEntries, 3, folder);
+    const EngineRun engine = Engine(
+        roster, {0},
+        [] {
+            GenerationOptions o;
+            o.CbAim4 = o.CbHitZou = true;
+            return o;
+        }(),
+        kInitialEntries, 3, folder);
     ASSERT_EQ(engine.result.outcome, GenerationOutcome::Aborted);
 
     for (const auto& out : {folder / "out.txt", roster}) {
-        const Outcome o = RunArgs({"generate", roster.string(), "-o", out.string(), "--seed", "3", "--statues",
-                               "--aim4", "--tick", "1"});
+        const Outcome o = RunArgs({"generate", roster.string(), "-o", out.string(), "--seed", "3",
+                                   "--statues", "--aim4", "--tick", "1"});
         EXPECT_EQ(o.code, 3);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "pykora-cli: 「像が欲しい」の数値取得に失敗したような気がするから中断\n");
@@ -435,8 +445,8 @@ TEST(Cli, ExclusionListSources)
     const std::uint32_t seed = 2024;
 
     const auto generate = [&](std::vector<std::string> more) {
-        std::vector<std::string> args = {"generate", roster.string(), "-o", (folder / "out.txt").string(),
-                                         "--seed", std::to_string(seed)};
+        std::vector<std::string> args = {"generate", roster.string(),     "-o", (folder / "out.txt").string(),
+                                         "--seed",   std::to_string(seed)};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome o = RunArgs(args, environment);
         EXPECT_EQ(o.code, 0) << o.err;
@@ -463,8 +473,8 @@ TEST(Cli, ExclusionListSources)
     for (int i = 0; i < 1000; ++i)
         all += std::to_string(1000 + i).substr(1) + "(\x83\x4c)\r\n";
     WriteBytes(eliminate, all);
-    const Outcome everything =
-        RunArgs({"generate", roster.string(), "-o", (folder / "out.txt").string(), "--exclude-listed"}, environment);
+    const Outcome everything = RunArgs(
+        {"generate", roster.string(), "-o", (folder / "out.txt").string(), "--exclude-listed"}, environment);
     EXPECT_EQ(everything.out, StatusFor(40 * 10 * 1000));
     // An explicit file wins over the one beside the program, read by the same rules.
     WriteBytes(folder / "list.txt", "800\n379(old)\n12\n");
@@ -480,8 +490,8 @@ TEST(Cli, RosterOverTheLimitGoesOnWithTheFirstHundred)
     TempFolder folder;
     const auto roster = folder / "roster.txt";
     WriteBytes(roster, RosterBytes(103));
-    const Outcome o =
-        RunArgs({"generate", roster.string(), "-o", (folder / "out.txt").string(), "--seed", "8", "--allow-dupes"});
+    const Outcome o = RunArgs(
+        {"generate", roster.string(), "-o", (folder / "out.txt").string(), "--seed", "8", "--allow-dupes"});
     ASSERT_EQ(o.code, 0);
     EXPECT_EQ(o.err, "pykora-cli: キャラデータが１００人を超えています（リミットオーバー）\n"
                      "１００人目以降の読み込みをスキップします\n");
@@ -511,8 +521,8 @@ TEST(Cli, CheckPrintsTheSummaryCodesAndWritesTheHitFile)
     const auto roster = folder / "roster.txt";
     WriteBytes(roster, GoldenRosterBytes());
     const auto hits = folder / "hits.txt";
-    const std::vector<std::string> numbers = {"--first", "12345", "--second", "2345", "--third", "345,678",
-                                              "--fourth", "05", "--fifth", "0,7"};
+    const std::vector<std::string> numbers = {"--first", "12345",    "--second", "2345",    "--third",
+                                              "345,678", "--fourth", "05",       "--fifth", "0,7"};
 
     std::vector<std::string> args = {"check", roster.string(), "-o", hits.string()};
     args.insert(args.end(), numbers.begin(), numbers.end());
@@ -629,8 +639,10 @@ TEST(Cli, DrawGivesTheNumbersOfTheSeededSequence)
 
 TEST(Cli, HelpListsEveryOptionOnOneScreen)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"generate", "--help"}, {"check", "x", "--tick", "--help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"generate", "--help"},
+                                                 {"check", "x", "--tick", "--help"}}) {
         const Outcome o = RunArgs(args);
         EXPECT_EQ(o.code, 0);
         EXPECT_EQ(o.out, cli::HelpText());
@@ -644,11 +656,34 @@ TEST(Cli, HelpListsEveryOptionOnOneScreen)
         for (char c : line)
             EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
     }
-    for (const char* word : {"generate", "check", "nearpin", "draw", "--version", "-o", "--seed", "--tick",
-                             "--exclusions", "--codes", "--first", "--second", "--third", "--fourth", "--fifth",
-                             "--aim4", "--aim3", "--hit5", "--statues", "--no-triple-run", "--no-double-run",
-                             "--no-triple-digit", "--min-four-kinds", "--no-four-step", "--no-leading-zero ",
-                             "--no-leading-zero-run", "--exclude-listed", "--allow-dupes"})
+    for (const char* word : {"generate",
+                             "check",
+                             "nearpin",
+                             "draw",
+                             "--version",
+                             "-o",
+                             "--seed",
+                             "--tick",
+                             "--exclusions",
+                             "--codes",
+                             "--first",
+                             "--second",
+                             "--third",
+                             "--fourth",
+                             "--fifth",
+                             "--aim4",
+                             "--aim3",
+                             "--hit5",
+                             "--statues",
+                             "--no-triple-run",
+                             "--no-double-run",
+                             "--no-triple-digit",
+                             "--min-four-kinds",
+                             "--no-four-step",
+                             "--no-leading-zero ",
+                             "--no-leading-zero-run",
+                             "--exclude-listed",
+                             "--allow-dupes"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
