@@ -133,6 +133,11 @@ void TFmMain::FormCreate()
     hitDim_.Clear();
     random_.Seed(ClockSeed());
     exclusionFolder_ = ToPath(QCoreApplication::applicationDirPath());
+    // The list in force until "eliminate.txt" is read; the command line starts from it too.
+    QStringList entries;
+    for (std::string_view entry : kInitialExclusionEntries)
+        entries.append(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+    ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
 }
 
 void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,11 @@
 namespace pykora {
 
 // The exclusion list: numbers generation must not produce while its option is on.
+
+// The entries in force until a file is applied: the main window's initial list, which the
+// command line uses too when no file gives one.
+inline constexpr std::array<std::string_view, 6> kInitialExclusionEntries{
+    "19367", "3004", "800", "47396", "1017", "379"};
 
 // The entry of one line: its 3 to 5 leading ASCII digits; nothing for any other line.
 std::optional<std::string> ParseExclusionLine(std::string_view line);

@@ -1,0 +1,109 @@
+# Runs the built pykora-cli as a script would: exit codes, stdout against stderr, the file
+# it writes, and "eliminate.txt" found beside the executable whatever the current folder.
+#   cmake -DPYKORA_CLI=<program> -DWORK=<scratch folder> -P CliProgramTest.cmake
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/bin" "${WORK}/data")
+# A copy of the program in a folder of its own, so that its "eliminate.txt" is ours.
+file(COPY "${PYKORA_CLI}" DESTINATION "${WORK}/bin")
+get_filename_component(name "${PYKORA_CLI}" NAME)
+set(cli "${WORK}/bin/${name}")
+
+function(run_cli code_var out_var err_var)
+    execute_process(COMMAND "${cli}" ${ARGN}
+        WORKING_DIRECTORY "${WORK}/data"
+        RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(${code_var} "${code}" PARENT_SCOPE)
+    set(${out_var} "${out}" PARENT_SCOPE)
+    set(${err_var} "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect what actual expected)
+    if(NOT "${actual}" STREQUAL "${expected}")
+        message(FATAL_ERROR "${what}: got [${actual}], expected [${expected}]")
+    endif()
+endfunction()
+
+run_cli(code out err --version)
+expect("--version exit" "${code}" 0)
+expect("--version output" "${out}" "pykora-cli 5.0.0\n")
+
+run_cli(code out err draw --seed 0)
+expect("draw exit" "${code}" 0)
+if(NOT out MATCHES "^68064\n[0-9][0-9][0-9][0-9]\n[0-9][0-9][0-9]\n[0-9][0-9]\n[0-9]\n$")
+    message(FATAL_ERROR "draw --seed 0 printed [${out}]")
+endif()
+
+# Three characters, written with CR LF as the window writes rosters.
+set(roster "${WORK}/data/roster.txt")
+string(ASCII 13 CR)
+file(WRITE "${roster}" "A\t\t\t\t\t\t\t\t\t\t${CR}\nB\t\t\t\t\t\t\t\t\t\t${CR}\nC\t\t\t\t\t\t\t\t\t\t${CR}\n")
+file(COPY_FILE "${roster}" "${WORK}/data/copy.txt")
+
+# OUT may be the roster itself; the same seed gives the same file in another process.
+run_cli(code out err generate roster.txt -o roster.txt --seed 42 --aim4)
+expect("generate exit" "${code}" 0)
+expect("generate stderr" "${err}" "")
+if(NOT out MATCHES "^ オプション条件により [0-9]+ 回乱数を再生成しました。\n$")
+    message(FATAL_ERROR "generate printed [${out}]")
+endif()
+file(STRINGS "${roster}" lines)
+list(LENGTH lines count)
+expect("rows written" "${count}" 3)
+# CMake's expressions know no {n}: ten numbers spelled out.
+string(REPEAT "\t[0-9][0-9][0-9][0-9][0-9]" 10 numbers)
+foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[ABC]${numbers}\r?$")
+        message(FATAL_ERROR "row written as [${line}]")
+    endif()
+endforeach()
+run_cli(code out2 err generate copy.txt -o again.txt --seed 42 --aim4)
+expect("second run exit" "${code}" 0)
+expect("second run output" "${out2}" "${out}")
+file(READ "${roster}" first_bytes HEX)
+file(READ "${WORK}/data/again.txt" second_bytes HEX)
+expect("same seed, same file" "${second_bytes}" "${first_bytes}")
+
+# Every three-digit ending listed beside the program: each of the 30 slots is rejected
+# 1000 times. Without the file the built-in six entries apply.
+set(all "")
+foreach(i RANGE 1000 1999)
+    string(SUBSTRING "${i}" 1 3 ending)
+    string(APPEND all "${ending}${CR}\n")
+endforeach()
+file(WRITE "${WORK}/bin/eliminate.txt" "${all}")
+run_cli(code out err generate copy.txt -o listed.txt --seed 1 --exclude-listed)
+expect("listed exit" "${code}" 0)
+expect("listed count" "${out}" " オプション条件により 30000 回乱数を再生成しました。\n")
+file(REMOVE "${WORK}/bin/eliminate.txt")
+run_cli(code out err generate copy.txt -o listed.txt --seed 1 --exclude-listed)
+if(out MATCHES " 30000 ")
+    message(FATAL_ERROR "the removed list still applied: [${out}]")
+endif()
+
+# Exit codes; results never on stderr, messages never on stdout.
+run_cli(code out err generate copy.txt -o bad.txt --aim3 --aim4)
+expect("refused exit" "${code}" 2)
+expect("refused stdout" "${out}" "")
+if(EXISTS "${WORK}/data/bad.txt")
+    message(FATAL_ERROR "a refused run wrote its output")
+endif()
+run_cli(code out err generate missing.txt -o bad.txt)
+expect("missing roster exit" "${code}" 1)
+if(NOT err MATCHES "missing.txt")
+    message(FATAL_ERROR "the message does not name the file: [${err}]")
+endif()
+file(WRITE "${WORK}/data/one.txt" "A\t\t\t\t\t\t\t\t\t\t${CR}\n")
+run_cli(code out err generate one.txt -o bad.txt --statues --aim4 --tick 1 --seed 3)
+expect("statue abort exit" "${code}" 3)
+if(EXISTS "${WORK}/data/bad.txt")
+    message(FATAL_ERROR "an aborted run wrote its output")
+endif()
+run_cli(code out err check copy.txt --first 12345 --second 2345 --third 345 --fourth 45)
+expect("invalid numbers exit" "${code}" 2)
+expect("invalid numbers message" "${err}"
+    "pykora-cli: 当選番号が空欄又は正しく入力されていない箇所があります\n")
+run_cli(code out err)
+expect("no arguments exit" "${code}" 2)
+
+file(REMOVE_RECURSE "${WORK}")

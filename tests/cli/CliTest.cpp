@@ -1,0 +1,696 @@
+#include "Cli.h"
+
+#include "../core/TestFiles.h"
+
+#include "Filters.h"
+#include "Generation.h"
+#include "RandomSource.h"
+#include "Roster.h"
+#include "TinyDim.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace pykora;
+using pykora::cli::CliEnvironment;
+using pykora::cli::RunCli;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunArgs(const std::vector<std::string>& args, const CliEnvironment& environment = {})
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    Outcome outcome;
+    outcome.code = RunCli(args, out, err, environment);
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string StatusFor(long long count)
+{
+    return " オプション条件により " + std::to_string(count) + " 回乱数を再生成しました。\n";
+}
+
+const std::vector<std::string> kInitialEntries{"19367", "3004", "800", "47396", "1017", "379"};
+const std::string kInputError = "当選番号が空欄又は正しく入力されていない箇所があります";
+
+// A roster file of `count` characters: CP932 names (one with the trail byte 0x5C), every
+// other row with old numbers, CR LF.
+std::string RosterBytes(int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        static const char* const names[] = {"\x83\x4c\x83\x83\x83\x89", "\x95\x5c\xc3\xbd\xc4", "Bob"};
+        bytes += names[i % 3];
+        bytes += std::to_string(i);
+        for (int s = 0; s < kSlotCount; ++s) {
+            bytes += '\t';
+            if (i % 2 == 1)
+                bytes += std::to_string(10000 + i * 10 + s);
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+Roster Load(const std::filesystem::path& path)
+{
+    _TinyDim dim;
+    Roster rows;
+    LoadRoster(path, dim, rows);
+    return rows;
+}
+
+// What the engine makes of the roster file with the same seed, check marks and options.
+struct EngineRun {
+    Roster rows;
+    GenerationResult result;
+    std::string fileBytes; // the roster file the rows make
+};
+
+EngineRun Engine(const std::filesystem::path& roster, const std::vector<std::size_t>& ticked,
+                 const GenerationOptions& options, const std::vector<std::string>& entries,
+                 std::uint32_t seed, const TempFolder& folder)
+{
+    EngineRun run;
+    _TinyDim dim;
+    LoadRoster(roster, dim, run.rows);
+    for (std::size_t row : ticked)
+        run.rows[row].checked = true;
+    RandomSource random(seed);
+    run.result = GenerateNumbers(run.rows, options, ExclusionIndex(entries), random);
+    const auto path = folder / "engine.txt";
+    SaveRoster(path, dim, run.rows);
+    run.fileBytes = ReadBytes(path);
+    for (RosterRow& row : run.rows)
+        row.checked = false; // never stored in the file
+    return run;
+}
+
+} // namespace
+
+TEST(Cli, SeededGenerateGivesTheEnginesNumbers)
+{
+    struct Case {
+        std::vector<std::string> flags;
+        std::vector<std::size_t> ticked; // 0-based rows the flags tick
+        void (*set)(GenerationOptions&);
+        bool changesNumbers = true; // differs from the defaults with the same seed
+        bool listed = false;        // the exclusion list is kEndingList, given as LIST
+    };
+    // Every three-digit ending but one excluded: numbers must end in 123, so duplicates
+    // are bound to come up.
+    std::vector<std::string> kEndingList;
+    for (int i = 0; i < 1000; ++i) {
+        if (i != 123)
+            kEndingList.push_back(std::to_string(1000 + i).substr(1));
+    }
+    // Every option alone first, so that a flag bound to the wrong box shows; some filters
+    // reject only what another one rejects already (a triple run has fewer than four kinds
+    // of digit), so combinations come after.
+    const std::vector<Case> cases = {
+        {{}, {}, [](GenerationOptions&) {}, false},
+        {{"--allow-dupes"}, {}, [](GenerationOptions& o) { o.CbNoDupe = false; }, false},
+        {{"--aim4"}, {}, [](GenerationOptions& o) { o.CbAim4 = true; }},
+        {{"--aim3"}, {}, [](GenerationOptions& o) { o.CbAim3 = true; }},
+        {{"--hit5", "--tick", "3"}, {2}, [](GenerationOptions& o) { o.CbHit5 = true; }},
+        {{"--statues", "--tick", "1,30,1"}, {0, 29}, [](GenerationOptions& o) { o.CbHitZou = true; }},
+        {{"--no-triple-run"}, {}, [](GenerationOptions& o) { o.CbNo3 = true; }},
+        {{"--no-double-run"}, {}, [](GenerationOptions& o) { o.CbNo2 = true; }},
+        {{"--no-triple-digit"}, {}, [](GenerationOptions& o) { o.CbNo3No = true; }},
+        {{"--min-four-kinds"}, {}, [](GenerationOptions& o) { o.CbNo4Up = true; }},
+        {{"--no-four-step"}, {}, [](GenerationOptions& o) { o.CbNo4Ren = true; }},
+        {{"--no-leading-zero"}, {}, [](GenerationOptions& o) { o.CbNoFastZero = true; }},
+        {{"--no-leading-zero-run"}, {}, [](GenerationOptions& o) { o.CbNoZeroRen = true; }},
+        {{"--exclude-listed"}, {}, [](GenerationOptions& o) { o.CbOldPom = true; }},
+        {{"--aim4", "--hit5", "--tick", "2,5"},
+         {1, 4},
+         [](GenerationOptions& o) { o.CbAim4 = o.CbHit5 = true; }},
+        {{"--aim3", "--allow-dupes", "--no-leading-zero"},
+         {},
+         [](GenerationOptions& o) {
+             o.CbAim3 = o.CbNoFastZero = true;
+             o.CbNoDupe = false;
+         }},
+        {{"--no-double-run", "--no-four-step", "--exclude-listed", "--no-leading-zero-run"},
+         {},
+         [](GenerationOptions& o) { o.CbNo2 = o.CbNo4Ren = o.CbOldPom = o.CbNoZeroRen = true; }},
+        {{"--exclude-listed", "--exclusions", "LIST"},
+         {},
+         [](GenerationOptions& o) { o.CbOldPom = true; },
+         true,
+         true},
+        {{"--exclusions", "LIST", "--allow-dupes", "--exclude-listed"},
+         {},
+         [](GenerationOptions& o) {
+             o.CbOldPom = true;
+             o.CbNoDupe = false;
+         },
+         true,
+         true},
+        // A tick without a target option changes nothing, as in the window.
+        {{"--tick", "4", "--aim4"}, {3}, [](GenerationOptions& o) { o.CbAim4 = true; }},
+    };
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(30));
+    const auto list = folder / "list.txt";
+    std::string listBytes;
+    for (const std::string& entry : kEndingList)
+        listBytes += entry + "\r\n";
+    WriteBytes(list, listBytes);
+    std::uint32_t seed = 4711;
+    for (const Case& c : cases) {
+        ++seed;
+        std::string label;
+        for (const std::string& flag : c.flags)
+            label += flag + " ";
+        SCOPED_TRACE(label);
+        const auto out = folder / "out.txt";
+        std::filesystem::remove(out);
+        std::vector<std::string> args = {"generate",   roster.string(), "-o",
+                                         out.string(), "--seed",        std::to_string(seed)};
+        for (const std::string& flag : c.flags)
+            args.push_back(flag == "LIST" ? list.string() : flag);
+        const Outcome outcome = RunArgs(args);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+
+        GenerationOptions options;
+        c.set(options);
+        const EngineRun expected =
+            Engine(roster, c.ticked, options, c.listed ? kEndingList : kInitialEntries, seed, folder);
+        ASSERT_EQ(expected.result.outcome, GenerationOutcome::Completed);
+        EXPECT_EQ(Load(out), expected.rows);
+        EXPECT_EQ(ReadBytes(out), expected.fileBytes);
+        EXPECT_EQ(outcome.out, StatusFor(expected.result.regenerations));
+        if (c.changesNumbers) {
+            EXPECT_NE(expected.fileBytes, Engine(roster, {}, {}, kInitialEntries, seed, folder).fileBytes)
+                << "the case cannot tell whether its options were applied";
+        }
+    }
+}
+
+TEST(Cli, OptionsAfterTheRosterAndEqualsFormsReadTheSame)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(5));
+    const Outcome a = RunArgs({"generate", "--seed", "77", "--hit5", "--tick", "2", roster.string(), "-o",
+                               (folder / "a.txt").string()});
+    const Outcome b = RunArgs({"generate", roster.string(), "--seed=77", "--tick=2",
+                               "-o=" + (folder / "b.txt").string(), "--hit5"});
+    ASSERT_EQ(a.code, 0) << a.err;
+    ASSERT_EQ(b.code, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(ReadBytes(folder / "a.txt"), ReadBytes(folder / "b.txt"));
+    // The ticked row's numbers end in 0 to 9.
+    const Roster rows = Load(folder / "a.txt");
+    for (int s = 0; s < kSlotCount; ++s)
+        EXPECT_EQ(rows[1].orbs[static_cast<std::size_t>(s)].back(), '0' + s);
+}
+
+TEST(Cli, OutMayBeTheRosterItself)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(7));
+    const EngineRun expected = Engine(roster, {}, {}, kInitialEntries, 99, folder);
+
+    const Outcome outcome = RunArgs({"generate", roster.string(), "-o", roster.string(), "--seed", "99"});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(ReadBytes(roster), expected.fileBytes);
+    EXPECT_EQ(outcome.out, StatusFor(expected.result.regenerations));
+}
+
+TEST(Cli, RefusedCombinationsWriteNothing)
+{
+    struct Case {
+        std::vector<std::string> flags;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--aim3", "--aim4"}, "--aim3 cannot be combined with --aim4"},
+        {{"--no-triple-run", "--aim3"}, "--aim3 cannot be combined with --no-triple-run"},
+        {{"--aim3", "--no-double-run"}, "--aim3 cannot be combined with --no-double-run"},
+        {{"--aim3", "--no-triple-digit"}, "--aim3 cannot be combined with --no-triple-digit"},
+        {{"--aim3", "--exclude-listed", "--aim4"}, "--aim3 cannot be combined with --aim4, --exclude-listed"},
+        {{"--no-leading-zero", "--no-leading-zero-run"},
+         "--no-leading-zero cannot be combined with --no-leading-zero-run"},
+        {{"--hit5", "--statues", "--tick", "1"},
+         "「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください"},
+    };
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    const std::string before = RosterBytes(4);
+    WriteBytes(roster, before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (const auto& out : {folder / "out.txt", roster}) {
+            std::vector<std::string> args = {"generate", roster.string(), "-o", out.string(), "--seed", "1"};
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            const Outcome outcome = RunArgs(args);
+            EXPECT_EQ(outcome.code, 2);
+            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_FALSE(std::filesystem::exists(folder / "out.txt"));
+            EXPECT_EQ(ReadBytes(roster), before);
+        }
+    }
+}
+
+TEST(Cli, BadUsageIsExitTwoAndWritesNothing)
+{
+    TempFolder folder;
+    const std::string roster = (folder / "roster.txt").string();
+    const std::string out = (folder / "out.txt").string();
+    WriteBytes(roster, RosterBytes(12));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", roster},
+        {"generate", roster},                                // no -o
+        {"generate", "-o", out},                             // no roster
+        {"generate", roster, roster, "-o", out},             // two rosters
+        {"generate", roster, "-o"},                          // -o without its value
+        {"generate", roster, "-o", out, "--bogus"},          //
+        {"generate", roster, "-o", out, "--aim4=1"},         // a switch takes no value
+        {"generate", roster, "-o", out, "--first", "12345"}, // not an option of generate
+        {"generate", roster, "-o", out, "--seed", "-1"},
+        {"generate", roster, "-o", out, "--seed", "4294967296"},
+        {"generate", roster, "-o", out, "--seed", "12x"},
+        {"generate", roster, "-o", out, "--seed", ""},
+        {"generate", roster, "-o", out, "--seed", "1", "--seed", "2"},
+        {"generate", roster, "-o", out, "--tick", "0"},
+        {"generate", roster, "-o", out, "--tick", "13"},
+        {"generate", roster, "-o", out, "--tick", "1,,2"},
+        {"generate", roster, "-o", out, "--tick", "2,"},
+        {"generate", roster, "-o", out, "--tick", ""},
+        {"generate", roster, "-o", out, "--tick", "one"},
+        {"generate", roster, "-o", out, "--tick", "99999999999999999999999"},
+        {"check", roster, "--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45",
+         "--fifth", "5", "--tick", "1"},
+        {"nearpin", roster, "--first", "12345", "--second", "2345", "-o", out},
+        {"nearpin", roster, "--first", "12345", "--second", "2345", "--third", "345"},
+        {"draw", roster},
+        {"draw", "--codes"},
+        {"--version", "draw"},
+    };
+    for (const auto& args : cases) {
+        std::string label;
+        for (const std::string& arg : args)
+            label += "[" + arg + "]";
+        SCOPED_TRACE(label);
+        const Outcome outcome = RunArgs(args);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("pykora-cli: "), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST(Cli, FilesThatCannotBeReadOrWrittenAreExitOne)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(3));
+    const auto out = folder / "out.txt";
+    const auto gen = [&](const std::filesystem::path& from, const std::filesystem::path& to,
+                         std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"generate", from.string(), "-o", to.string(), "--seed", "5"};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunArgs(args);
+    };
+
+    Outcome o = gen(folder / "missing.txt", out);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("ファイル " + (folder / "missing.txt").string() + " は開けません"),
+              std::string::npos)
+        << o.err;
+
+    o = gen(folder.path(), out); // a folder is no roster
+    EXPECT_EQ(o.code, 1);
+
+    const auto unreadable = UnreadableFile(folder);
+    o = gen(unreadable, out);
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find(unreadable.string()), std::string::npos) << o.err;
+
+    o = gen(roster, out, {"--exclude-listed", "--exclusions", (folder / "nolist.txt").string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("nolist.txt"), std::string::npos) << o.err;
+
+    o = gen(roster, folder.path()); // OUT is a folder
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("を作成できません"), std::string::npos) << o.err;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path()));
+
+    o = gen(roster, folder / "no" / "such" / "folder.txt");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    o = RunArgs({"check", (folder / "missing.txt").string(), "--first", "12345", "--second", "2345",
+                 "--third", "345", "--fourth", "45", "--fifth", "5"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    o = RunArgs({"nearpin", (folder / "missing.txt").string(), "--first", "12345", "--second", "2345"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+}
+
+TEST(Cli, AFailedWriteLeavesTheOldFileWhole)
+{
+    TempFolder folder;
+    const auto locked = folder / "locked";
+    std::filesystem::create_directories(locked);
+    const auto roster = locked / "roster.txt";
+    const std::string before = RosterBytes(3);
+    WriteBytes(roster, before);
+    const auto hits = locked / "hits.txt";
+    WriteBytes(hits, "old");
+    UnwritableFolder guard(locked);
+    if (!guard.ok())
+        GTEST_SKIP() << "cannot lock a folder here";
+
+    Outcome o = RunArgs({"generate", roster.string(), "-o", roster.string(), "--seed", "1"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("ファイル " + roster.string() + " を作成できません"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadBytes(roster), before);
+
+    o = RunArgs({"check", roster.string(), "--first", "12345", "--second", "2345", "--third", "345",
+                 "--fourth", "45", "--fifth", "5", "-o", hits.string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ReadBytes(hits), "old");
+}
+
+TEST(Cli, StatuePlacementAbortIsExitThreeAndWritesNothing)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    const std::string before = RosterBytes(1);
+    WriteBytes(roster, before);
+    // One character with ten distinct endings: with this seed no group digit qualifies.
+    const EngineRun engine = Engine(
+        roster, {0},
+        [] {
+            GenerationOptions o;
+            o.CbAim4 = o.CbHitZou = true;
+            return o;
+        }(),
+        kInitialEntries, 3, folder);
+    ASSERT_EQ(engine.result.outcome, GenerationOutcome::Aborted);
+
+    for (const auto& out : {folder / "out.txt", roster}) {
+        const Outcome o = RunArgs({"generate", roster.string(), "-o", out.string(), "--seed", "3",
+                                   "--statues", "--aim4", "--tick", "1"});
+        EXPECT_EQ(o.code, 3);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "pykora-cli: 「像が欲しい」の数値取得に失敗したような気がするから中断\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.txt"));
+        EXPECT_EQ(ReadBytes(roster), before);
+    }
+}
+
+TEST(Cli, ExclusionListSources)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(40));
+    const auto programFolder = folder / "bin";
+    std::filesystem::create_directories(programFolder);
+    const CliEnvironment environment{programFolder};
+    GenerationOptions oldPom;
+    oldPom.CbOldPom = true;
+    const std::uint32_t seed = 2024;
+
+    const auto generate = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = {"generate", roster.string(),     "-o", (folder / "out.txt").string(),
+                                         "--seed",   std::to_string(seed)};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome o = RunArgs(args, environment);
+        EXPECT_EQ(o.code, 0) << o.err;
+        return o.out + ReadBytes(folder / "out.txt");
+    };
+    const auto engine = [&](const std::vector<std::string>& entries) {
+        const EngineRun run = Engine(roster, {}, oldPom, entries, seed, folder);
+        return StatusFor(run.result.regenerations) + run.fileBytes;
+    };
+    // The six built-in entries must make a difference with this roster and seed.
+    ASSERT_NE(engine(kInitialEntries), engine({}));
+
+    // No file beside the program: the built-in entries.
+    EXPECT_EQ(generate({"--exclude-listed"}), engine(kInitialEntries));
+    // A file of zero bytes applies nothing either.
+    const auto eliminate = programFolder / "eliminate.txt";
+    WriteBytes(eliminate, "");
+    EXPECT_EQ(generate({"--exclude-listed"}), engine(kInitialEntries));
+    // A file with lines, none of them valid, empties the list.
+    WriteBytes(eliminate, "12(x)\r\n\r\n 800\r\n");
+    EXPECT_EQ(generate({"--exclude-listed"}), engine({}));
+    // Its valid lines are the list; comments are dropped.
+    std::string all;
+    for (int i = 0; i < 1000; ++i)
+        all += std::to_string(1000 + i).substr(1) + "(\x83\x4c)\r\n";
+    WriteBytes(eliminate, all);
+    const Outcome everything = RunArgs(
+        {"generate", roster.string(), "-o", (folder / "out.txt").string(), "--exclude-listed"}, environment);
+    EXPECT_EQ(everything.out, StatusFor(40 * 10 * 1000));
+    // An explicit file wins over the one beside the program, read by the same rules.
+    WriteBytes(folder / "list.txt", "800\n379(old)\n12\n");
+    EXPECT_EQ(generate({"--exclude-listed", "--exclusions", (folder / "list.txt").string()}),
+              engine({"800", "379"}));
+    WriteBytes(folder / "empty.txt", "");
+    EXPECT_EQ(generate({"--exclude-listed", "--exclusions", (folder / "empty.txt").string()}),
+              engine(kInitialEntries));
+}
+
+TEST(Cli, RosterOverTheLimitGoesOnWithTheFirstHundred)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(103));
+    const Outcome o = RunArgs(
+        {"generate", roster.string(), "-o", (folder / "out.txt").string(), "--seed", "8", "--allow-dupes"});
+    ASSERT_EQ(o.code, 0);
+    EXPECT_EQ(o.err, "pykora-cli: キャラデータが１００人を超えています（リミットオーバー）\n"
+                     "１００人目以降の読み込みをスキップします\n");
+    GenerationOptions options;
+    options.CbNoDupe = false;
+    const EngineRun expected = Engine(roster, {}, options, kInitialEntries, 8, folder);
+    ASSERT_EQ(expected.rows.size(), 100u);
+    EXPECT_EQ(Load(folder / "out.txt"), expected.rows);
+}
+
+namespace {
+
+// The golden roster of the hit-result file in tests/data: every rank, empty, blank, short
+// and long slots, CP932 names (one with the trail byte 0x5C).
+std::string GoldenRosterBytes()
+{
+    return "\x97\x45\x8e\xd2\t99999\t11117\t99999\t22678\t99999\t99999\t33337\t99999\t99999\t99999\r\n"
+           "Bob\t\t \t1234\t123456\t99999\t99998\t00001\t5\t05\t2345\r\n"
+           "\x95\x5c\xc3\xbd\xc4\t12345\t92345\t42345\t00005\t12340\t11105\t11150\t12345\t99999\t99999\r\n";
+}
+
+} // namespace
+
+TEST(Cli, CheckPrintsTheSummaryCodesAndWritesTheHitFile)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, GoldenRosterBytes());
+    const auto hits = folder / "hits.txt";
+    const std::vector<std::string> numbers = {"--first", "12345",    "--second", "2345",    "--third",
+                                              "345,678", "--fourth", "05",       "--fifth", "0,7"};
+
+    std::vector<std::string> args = {"check", roster.string(), "-o", hits.string()};
+    args.insert(args.end(), numbers.begin(), numbers.end());
+    Outcome o = RunArgs(args);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "１等：2 本、２等：2 本、３等：1 本、４等：2 本、５等：4 本 当選しました。\n");
+    EXPECT_EQ(ReadBytes(hits), ReadBytes(TestData("hit_results.txt")));
+
+    args.push_back("--codes");
+    std::filesystem::remove(hits);
+    o = RunArgs(args);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "１等：2 本、２等：2 本、３等：1 本、４等：2 本、５等：4 本 当選しました。\n"
+                     "0\t5\t0\t3\t0\t0\t5\t0\t0\t0\n"
+                     "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n"
+                     "1\t2\t2\t4\t5\t4\t5\t1\t0\t0\n");
+    EXPECT_TRUE(std::filesystem::exists(hits));
+
+    // An empty roster: five zeros and no code lines.
+    WriteBytes(roster, "");
+    args = {"check", roster.string(), "--codes"};
+    args.insert(args.end(), numbers.begin(), numbers.end());
+    o = RunArgs(args);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。\n");
+}
+
+TEST(Cli, InvalidWinningNumbersAreTheWindowsMessage)
+{
+    const std::vector<std::vector<std::string>> checks = {
+        {"--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"}, // no --first
+        {"--first", "1234", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "123456", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "12a45", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "-0009", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "12345", "--second", "234", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "12345", "--second", "2345,,6789", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "12345", "--second", ",2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "12345", "--second", "2345 6789", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "12345", "--second", "2345", "--fourth", "45", "--fifth", "5"}, // no --third
+        {"--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", ""},
+        {"--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5,12"},
+    };
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, GoldenRosterBytes());
+    const auto hits = folder / "hits.txt";
+    for (const auto& numbers : checks) {
+        std::vector<std::string> args = {"check", roster.string(), "-o", hits.string(), "--codes"};
+        args.insert(args.end(), numbers.begin(), numbers.end());
+        const Outcome o = RunArgs(args);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "pykora-cli: " + kInputError + "\n");
+        EXPECT_FALSE(std::filesystem::exists(hits));
+    }
+    const std::vector<std::vector<std::string>> nearPins = {
+        {"--first", "12345"},
+        {"--first", "12345", "--second", "123"},
+        {"--first", "12345", "--second", "1234,"}, // trailing comma: valid
+        {"--first", "1234", "--second", "6789"},
+        {"--second", "6789"},
+    };
+    for (std::size_t i = 0; i < nearPins.size(); ++i) {
+        std::vector<std::string> args = {"nearpin", roster.string()};
+        args.insert(args.end(), nearPins[i].begin(), nearPins[i].end());
+        const Outcome o = RunArgs(args);
+        if (i == 2) {
+            EXPECT_EQ(o.code, 0) << o.err;
+            continue;
+        }
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "pykora-cli: " + kInputError + "（ニアピンチェック）\n");
+    }
+}
+
+TEST(Cli, NearPinPrintsTheSummaryAndCodes)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, "A\t12395\t12346\t02345\t16780\t67890\t12345\t16789\t99999\t1234\t\r\n"
+                       "B\t11111\t99999\t\t\t\t\t\t\t\t\r\n");
+    Outcome o = RunArgs({"nearpin", roster.string(), "--first", "12345", "--second", "6789", "--codes"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "１等：3 本、２等：2 本 ニアピンしました。\n"
+                     "1\t1\t1\t2\t2\t0\t0\t0\t0\t0\n"
+                     "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
+    // With 1111 as the 2nd prize, 11111 is a near pin through its first four digits.
+    o = RunArgs({"nearpin", roster.string(), "--first", "12345", "--second", "1111"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "１等：3 本、２等：1 本 ニアピンしました。\n");
+}
+
+TEST(Cli, DrawGivesTheNumbersOfTheSeededSequence)
+{
+    const Outcome o = RunArgs({"draw", "--seed", "0"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::vector<std::string> lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "68064");
+    // The four lower prizes take the next digits of the same sequence, in this order.
+    const std::string digits = RandomSource(0).RandomDigits(15);
+    EXPECT_EQ(lines[1], digits.substr(5, 4));
+    EXPECT_EQ(lines[2], digits.substr(9, 3));
+    EXPECT_EQ(lines[3], digits.substr(12, 2));
+    EXPECT_EQ(lines[4], digits.substr(14, 1));
+
+    const Outcome top = RunArgs({"draw", "--seed", "4294967295"});
+    ASSERT_EQ(top.code, 0) << top.err;
+    EXPECT_EQ(Lines(top.out)[0], RandomSource(4294967295u).RandomDigits(5));
+    EXPECT_NE(top.out, o.out);
+}
+
+TEST(Cli, HelpListsEveryOptionOnOneScreen)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"generate", "--help"},
+                                                 {"check", "x", "--tick", "--help"}}) {
+        const Outcome o = RunArgs(args);
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.out, cli::HelpText());
+        EXPECT_EQ(o.err, "");
+    }
+    const std::string help = cli::HelpText();
+    const std::vector<std::string> lines = Lines(help);
+    EXPECT_LE(lines.size(), 24u);
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 80u) << line;
+        for (char c : line)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
+    }
+    for (const char* word : {"generate",
+                             "check",
+                             "nearpin",
+                             "draw",
+                             "--version",
+                             "-o",
+                             "--seed",
+                             "--tick",
+                             "--exclusions",
+                             "--codes",
+                             "--first",
+                             "--second",
+                             "--third",
+                             "--fourth",
+                             "--fifth",
+                             "--aim4",
+                             "--aim3",
+                             "--hit5",
+                             "--statues",
+                             "--no-triple-run",
+                             "--no-double-run",
+                             "--no-triple-digit",
+                             "--min-four-kinds",
+                             "--no-four-step",
+                             "--no-leading-zero ",
+                             "--no-leading-zero-run",
+                             "--exclude-listed",
+                             "--allow-dupes"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(Cli, VersionIsTheProgramsVersion)
+{
+    const Outcome o = RunArgs({"--version"});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, "pykora-cli 5.0.0\n");
+    EXPECT_EQ(o.err, "");
+}
