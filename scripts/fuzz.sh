@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" clang libclang-rt-14-dev
 CXX=clang++ CC=clang cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPYKORA_FUZZ=ON -DPYKORA_BUILD_GUI=OFF -DPYKORA_BUILD_TESTS=OFF -DPYKORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$here/build-fuzz" --parallel "$(nproc)"

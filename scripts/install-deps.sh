@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pykora needs to build, run and test, only those missing.
+#   scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     xvfb xauth x11-apps imagemagick
+    "$@"
 )
 
 missing=()
