@@ -95,6 +95,10 @@ std::string PadLeft(const std::string& text, int width)
 
 void AppendWrapped(std::string& out, const std::vector<std::string>& items, std::size_t perLine)
 {
+    if (items.empty()) {
+        out += "  なし\n";
+        return;
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
         out += (i % perLine == 0) ? "  " : " ";
         out += items[i];

@@ -291,6 +291,8 @@ TEST(StatsTest, ReportShowsTheFiguresAndDecodedNames)
     EXPECT_NE(first.find("99 / 100000"), std::string::npos) << first;
     EXPECT_NE(first.find("0.099%"), std::string::npos) << first;
     EXPECT_NE(report.find(CoverageNote()), std::string::npos);
+    const std::string full = FormatStatsReport(ComputeRosterStats(AllEndingsRoster()), AllEndingsRoster());
+    EXPECT_NE(full.find("４等の穴（どの番号にも無い下２桁）: 0 個\n  なし\n"), std::string::npos) << full;
 
     EXPECT_NE(report.find("４等の穴（どの番号にも無い下２桁）: 1 個\n  13\n"), std::string::npos) << report;
     EXPECT_NE(report.find("３等の穴（どの番号にも無い下３桁）: 901 個\n  000 001"), std::string::npos);
