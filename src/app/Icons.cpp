@@ -117,4 +117,22 @@ QIcon WindowPencil()
     });
 }
 
+QIcon BarChart()
+{
+    return Draw([](QPainter& p) {
+        p.setPen(QColor(64, 64, 64));
+        p.drawLine(1, 0, 1, 14);
+        p.drawLine(1, 14, 15, 14);
+        p.setPen(QColor(0, 96, 0));
+        p.setBrush(QColor(0, 200, 0));
+        p.drawRect(3, 8, 2, 5);
+        p.drawRect(7, 3, 2, 10);
+        p.drawRect(11, 6, 2, 7);
+        // A hole: the empty place marked in red, as the statistics chart does.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 0, 0));
+        p.drawRect(14, 12, 2, 2);
+    });
+}
+
 }  // namespace pykora::icons

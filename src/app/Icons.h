@@ -13,5 +13,6 @@ QIcon PointingHand();
 QIcon Tools();
 QIcon BlankSheet();
 QIcon WindowPencil();
+QIcon BarChart();
 
 }  // namespace pykora::icons

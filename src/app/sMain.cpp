@@ -113,6 +113,8 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
             [this] { Guarded([this] { BtNearCheckClick(); }); });
     connect(ui->BtSaveHit, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveHitClick(); }); });
     connect(ui->BtMakeNo, &QToolButton::clicked, this, [this] { Guarded([this] { BtMakeNoClick(); }); });
+    connect(ui->BtStats, &QToolButton::clicked, this, [this] { Guarded([this] { BtStatsClick(); }); });
+    SetUpStats();
     connect(model_, &RosterModel::editRefused, this,
             [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
 

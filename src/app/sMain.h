@@ -88,6 +88,8 @@ private slots:
     void BtNearCheckClick();
     void BtSaveHitClick();
     void BtMakeNoClick();
+    // The statistics dialog (sMainStats.cpp).
+    void BtStatsClick();
 
 private:
     void FormCreate();
@@ -97,6 +99,7 @@ private:
     void ApplyFonts();
     void LayOutOptionPanel();
     void SetUpWinningNumbers();
+    void SetUpStats();
     // Key filters of the winning-number boxes: a key set to the null character is dropped.
     void EdLuckyNumKeyPress(QChar& key);
     void EdLuckyNum2KeyPress(QChar& key);

@@ -1,0 +1,309 @@
+#include "sStats.h"
+
+#include "ui_sStats.h"
+
+#include "Text.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QToolTip>
+
+#include <algorithm>
+#include <numeric>
+
+namespace pykora {
+
+namespace {
+
+// The list's prize colour of the 4th prize, so the chart reads as "4th-prize endings".
+const QColor kBar(0, 220, 0);
+const QColor kBarEdge(0, 128, 0);
+const QColor kHole(255, 0, 0);
+const QColor kHoleColumn(255, 224, 224);
+const QColor kGrid(224, 224, 224);
+const QColor kMean(0, 0, 192);
+
+enum CharacterColumn { ColNo, ColName, ColNumbers, ColDigits, ColChance, CharacterColumns };
+
+QString Utf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QStandardItem* Cell(const QString& text, const QVariant& sortKey, bool number)
+{
+    auto* item = new QStandardItem(text);
+    item->setData(sortKey, Qt::UserRole);
+    item->setEditable(false);
+    if (number)
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+// ---- the chart ----
+
+TEndingChart::TEndingChart(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TEndingChart::SetCounts(const std::array<int, kTwoDigitEndings>& counts)
+{
+    counts_ = counts;
+    update();
+}
+
+QRect TEndingChart::PlotArea() const
+{
+    // Room on the left for the count scale, above for the legend, below for the hole marks
+    // and the endings.
+    return rect().adjusted(30, 20, -8, -30);
+}
+
+QRect TEndingChart::BarArea(int ending) const
+{
+    const QRect plot = PlotArea();
+    const int x0 = plot.left() + ending * plot.width() / kTwoDigitEndings;
+    const int x1 = plot.left() + (ending + 1) * plot.width() / kTwoDigitEndings;
+    return QRect(QPoint(x0, plot.top()), QPoint(x1 - 1, plot.bottom()));
+}
+
+QRect TEndingChart::HoleMarkArea(int ending) const
+{
+    const QRect column = BarArea(ending);
+    return QRect(column.left(), column.bottom() + 3, column.width(), 6);
+}
+
+int TEndingChart::EndingAt(int x) const
+{
+    const QRect plot = PlotArea();
+    if (x < plot.left() || x > plot.right() || plot.width() <= 0)
+        return -1;
+    return std::min(kTwoDigitEndings - 1, (x - plot.left()) * kTwoDigitEndings / plot.width());
+}
+
+void TEndingChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const QRect plot = PlotArea();
+
+    const int most = *std::max_element(counts_.begin(), counts_.end());
+    const int total = std::accumulate(counts_.begin(), counts_.end(), 0);
+    // One step of headroom, so a flat chart shows as a level row of bars below the top.
+    const int top = std::max(2, most + 1);
+    const int step = std::max(1, (top + 9) / 10);
+    auto yOf = [&](double count) { return plot.bottom() - int(count * plot.height() / top + 0.5); };
+
+    // Scale: a grid line per step, labelled on the left.
+    p.setFont(font());
+    for (int value = 0; value <= top; value += step) {
+        const int y = yOf(value);
+        p.setPen(kGrid);
+        p.drawLine(plot.left(), y, plot.right(), y);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, y - 8, plot.left() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(value));
+    }
+
+    for (int e = 0; e < kTwoDigitEndings; ++e) {
+        const QRect column = BarArea(e);
+        const int count = counts_[static_cast<std::size_t>(e)];
+        if (count == 0) {
+            p.fillRect(column, kHoleColumn);
+            p.fillRect(HoleMarkArea(e), kHole);
+            continue;
+        }
+        const int y = yOf(count);
+        const QRect bar(QPoint(column.left() + 1, y),
+                        QPoint(std::max(column.left() + 1, column.right() - 1), plot.bottom()));
+        p.fillRect(bar, kBar);
+        p.setPen(kBarEdge);
+        p.drawLine(bar.topLeft(), bar.topRight());
+    }
+
+    // The tens below the axis.
+    p.setPen(Qt::black);
+    for (int tens = 0; tens < 10; ++tens) {
+        const QRect column = BarArea(tens * 10);
+        p.drawLine(column.left(), plot.bottom() + 1, column.left(), plot.bottom() + 10);
+        p.drawText(QRect(column.left() - 20, plot.bottom() + 11, 40, 16), Qt::AlignCenter,
+                   QStringLiteral("%1").arg(tens * 10, 2, 10, QLatin1Char('0')));
+    }
+    p.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
+    p.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+
+    // The mean: what every ending would hold if the numbers were spread evenly. Its
+    // legend and the holes' sit above the plot, clear of the bars.
+    const QFontMetrics metrics(font());
+    int legendRight = plot.right();
+    if (total > 0) {
+        const double mean = total / double(kTwoDigitEndings);
+        const int y = yOf(mean);
+        p.setPen(QPen(kMean, 1, Qt::DashLine));
+        p.drawLine(plot.left(), y, plot.right(), y);
+        const QString text = QStringLiteral("平均 %1").arg(mean, 0, 'f', 2);
+        const int width = metrics.horizontalAdvance(text);
+        p.setPen(kMean);
+        p.drawText(QRect(legendRight - width, 2, width, 16), Qt::AlignVCenter, text);
+        p.setPen(QPen(kMean, 1, Qt::DashLine));
+        p.drawLine(legendRight - width - 24, 10, legendRight - width - 4, 10);
+        legendRight -= width + 36;
+    }
+    const QString holeText = QStringLiteral("穴（０個の下２桁）");
+    const int holeWidth = metrics.horizontalAdvance(holeText);
+    p.setPen(Qt::black);
+    p.drawText(QRect(legendRight - holeWidth, 2, holeWidth, 16), Qt::AlignVCenter, holeText);
+    p.fillRect(QRect(legendRight - holeWidth - 14, 7, 10, 6), kHole);
+
+    p.setPen(Qt::darkGray);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+bool TEndingChart::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int e = EndingAt(help->pos().x());
+        if (e < 0) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("下２桁 %1: %2 個")
+                                   .arg(e, 2, 10, QLatin1Char('0'))
+                                   .arg(counts_[static_cast<std::size_t>(e)]),
+                               this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---- the dialog ----
+
+TFmStats::TFmStats(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFmStats>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(640, 620);
+
+    QFont base(QStringLiteral("ＭＳ Ｐゴシック"));
+    base.setPixelSize(12);
+    setFont(base);
+    QFont digits(QStringLiteral("ＭＳ ゴシック"));
+    digits.setPixelSize(12);
+    digits.setFixedPitch(true);
+    ui->MmHoles->setFont(digits);
+
+    QPalette note = ui->LbNote->palette();
+    note.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    ui->LbNote->setPalette(note);
+    ui->LbNote->setText(QStringLiteral("※ ") + Utf8(CoverageNote()));
+
+    QHeaderView* rankHeader = ui->LvRank->header();
+    rankHeader->setSectionsMovable(false);
+    rankHeader->setStretchLastSection(true);
+    const int rankWidths[] = {100, 70, 150, 150};
+    for (int c = 0; c < 4; ++c)
+        rankHeader->resizeSection(c, rankWidths[c]);
+
+    characters_ = new QStandardItemModel(0, CharacterColumns, this);
+    characters_->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("キャラ名"),
+                                            QStringLiteral("番号数"), QStringLiteral("下１桁の種類"),
+                                            QStringLiteral("５等の確率")});
+    // A column sorts ascending on its first click, whatever the previous column showed.
+    for (int c = 0; c < CharacterColumns; ++c)
+        characters_->setHeaderData(c, Qt::Horizontal, int(Qt::AscendingOrder), Qt::InitialSortOrderRole);
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(characters_);
+    sorted_->setSortRole(Qt::UserRole);
+    sorted_->setSortLocaleAware(true);
+    ui->LvChar->setModel(sorted_);
+    QHeaderView* charHeader = ui->LvChar->header();
+    charHeader->setSectionsMovable(false);
+    charHeader->setStretchLastSection(true);
+    const int charWidths[] = {42, 84, 46, 76};
+    for (int c = 0; c < 4; ++c)
+        charHeader->resizeSection(c, charWidths[c]);
+    // Roster order until the user picks another column.
+    ui->LvChar->sortByColumn(ColNo, Qt::AscendingOrder);
+
+    connect(ui->BtClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TFmStats::~TFmStats() = default;
+
+void TFmStats::LoadFromRoster(const Roster& roster)
+{
+    stats_ = ComputeRosterStats(roster);
+    ui->LbSummary->setText(
+        QStringLiteral(
+            "キャラ %1 人、５桁の番号 %2 個。各等級の当選番号が１つずつ一様に選ばれる場合の数字です。")
+            .arg(stats_.characters)
+            .arg(stats_.numbers));
+    ShowRanks();
+    ui->PbEnding->SetCounts(stats_.endingCounts);
+    const RankCoverage& fourth = stats_.ranks[3];
+    ui->GbEnding->setTitle(QStringLiteral("下２桁の分布（４等）： %1 / %2 種類、穴 %3 個")
+                               .arg(fourth.distinct)
+                               .arg(fourth.possible)
+                               .arg(stats_.holes4.size()));
+    ShowHoles();
+    ShowCharacters(roster);
+}
+
+void TFmStats::ShowRanks()
+{
+    ui->LvRank->clear();
+    for (const RankCoverage& rank : stats_.ranks) {
+        auto* item = new QTreeWidgetItem(ui->LvRank);
+        item->setText(0, Utf8(RankCaption(rank.rank)) + QStringLiteral("（下%1桁）").arg(rank.digits));
+        item->setText(1, QString::number(rank.numbers));
+        item->setText(2, QStringLiteral("%1 / %2").arg(rank.distinct).arg(rank.possible));
+        item->setText(3, Utf8(ChanceText(rank)));
+        item->setText(4, Utf8(ExpectedText(rank)));
+        for (int c = 1; c <= 4; ++c)
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+void TFmStats::ShowHoles()
+{
+    auto list = [](const std::vector<std::string>& holes) {
+        if (holes.empty())
+            return QStringLiteral("なし");
+        QStringList items;
+        for (const std::string& hole : holes)
+            items.append(Utf8(hole));
+        return items.join(QLatin1Char(' '));
+    };
+    ui->MmHoles->setPlainText(
+        QStringLiteral("４等の穴（下２桁）： %1 個\n").arg(stats_.holes4.size()) + list(stats_.holes4) +
+        QStringLiteral("\n\n３等の穴（下３桁）： %1 個\n").arg(stats_.holes3.size()) + list(stats_.holes3));
+}
+
+void TFmStats::ShowCharacters(const Roster& roster)
+{
+    characters_->removeRows(0, characters_->rowCount());
+    for (const CharacterCoverage& character : stats_.perCharacter) {
+        const QString name =
+            character.row < roster.size() ? FromCp932(roster[character.row].name) : QString();
+        const int no = static_cast<int>(character.row) + 1;
+        characters_->appendRow({
+            Cell(QString::number(no), no, true),
+            Cell(name, name, false),
+            Cell(QString::number(character.numbers), character.numbers, true),
+            Cell(QString::number(character.lastDigits), character.lastDigits, true),
+            Cell(Utf8(FifthChanceText(character)), character.lastDigits, true),
+        });
+    }
+}
+
+} // namespace pykora

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Roster.h"
+#include "Stats.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QSortFilterProxyModel;
+class QStandardItemModel;
+
+namespace Ui {
+class TFmStats;
+}
+
+namespace pykora {
+
+// The bar chart of the hundred two-digit endings: one bar per ending, and a red mark in
+// place of the bar for an ending no number holds, so holes stand out at a glance.
+class TEndingChart : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TEndingChart(QWidget* parent = nullptr);
+
+    void SetCounts(const std::array<int, kTwoDigitEndings>& counts);
+    const std::array<int, kTwoDigitEndings>& Counts() const { return counts_; }
+    // The column of an ending's bar, and the strip under it where a hole is marked, in
+    // widget coordinates.
+    QRect BarArea(int ending) const;
+    QRect HoleMarkArea(int ending) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QRect PlotArea() const;
+    int EndingAt(int x) const;
+
+    std::array<int, kTwoDigitEndings> counts_{};
+};
+
+// The statistics dialog: what the roster's numbers cover, rank by rank, per two-digit
+// ending and per character. It only shows; the caller hands it the roster.
+class TFmStats : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFmStats(QWidget* parent = nullptr);
+    ~TFmStats() override;
+
+    void LoadFromRoster(const Roster& roster);
+    const RosterStats& Stats() const { return stats_; }
+
+private:
+    void ShowRanks();
+    void ShowHoles();
+    void ShowCharacters(const Roster& roster);
+
+    std::unique_ptr<Ui::TFmStats> ui;
+    QStandardItemModel* characters_ = nullptr;
+    QSortFilterProxyModel* sorted_ = nullptr;
+    RosterStats stats_;
+};
+
+} // namespace pykora
