@@ -8,6 +8,7 @@
 #include "Prize.h"
 #include "RandomSource.h"
 #include "Roster.h"
+#include "Stats.h"
 #include "TextFile.h"
 #include "TinyDim.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 // What a command line may hold. Options that take a value accept "--name VALUE" and
 // "--name=VALUE".
-enum class Command { Generate, Check, NearPin, Draw };
+enum class Command { Generate, Check, NearPin, Draw, Stats };
 
 constexpr unsigned Bit(Command command)
 {
@@ -118,6 +119,8 @@ std::optional<Command> CommandNamed(std::string_view name)
         return Command::NearPin;
     if (name == "draw")
         return Command::Draw;
+    if (name == "stats")
+        return Command::Stats;
     return std::nullopt;
 }
 
@@ -132,6 +135,8 @@ std::string_view CommandName(Command command)
         return "nearpin";
     case Command::Draw:
         return "draw";
+    case Command::Stats:
+        return "stats";
     }
     return "";
 }
@@ -423,6 +428,14 @@ int Draw(const Arguments& args, std::ostream& out)
     return kExitDone;
 }
 
+// The coverage figures of a roster, as the statistics dialog shows them.
+int Stats(const Arguments& args, std::ostream& out, std::ostream& err)
+{
+    const LoadedRoster roster = ReadRoster(OnlyPositional(args), err);
+    out << FormatStatsReport(ComputeRosterStats(roster.rows), roster.rows);
+    return kExitDone;
+}
+
 } // namespace
 
 std::string HelpText()
@@ -433,6 +446,7 @@ std::string HelpText()
            "                  --fourth LIST --fifth LIST [-o HITS] [--codes]\n"
            "       pykora-cli nearpin ROSTER --first N --second LIST [--codes]\n"
            "       pykora-cli draw [--seed N]       five winning numbers, 1st prize first\n"
+           "       pykora-cli stats ROSTER          what the roster's numbers cover\n"
            "       pykora-cli --help | --version\n"
            "  -o OUT | HITS      roster file to write (may be ROSTER) | hit-result file\n"
            "  --seed N           seed of the random source, 0 to 4294967295 (else clock)\n"
@@ -486,6 +500,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return NearPin(parsed, out, err);
         case Command::Draw:
             return Draw(parsed, out);
+        case Command::Stats:
+            return Stats(parsed, out, err);
         }
         return kExitUsage;
     } catch (const UsageError& e) {

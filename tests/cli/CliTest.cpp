@@ -6,10 +6,12 @@
 #include "Generation.h"
 #include "RandomSource.h"
 #include "Roster.h"
+#include "Stats.h"
 #include "TinyDim.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -693,4 +695,40 @@ TEST(Cli, VersionIsTheProgramsVersion)
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(o.out, "pykora-cli 5.0.0\n");
     EXPECT_EQ(o.err, "");
+}
+
+TEST(Cli, StatsPrintsTheCoverageOfTheRoster)
+{
+    // Ten characters whose hundred numbers end in 00 to 99: every two-digit ending once.
+    TempFolder folder;
+    std::string bytes;
+    for (int c = 0; c < 10; ++c) {
+        bytes += 'c';
+        bytes += static_cast<char>('0' + c);
+        for (int s = 0; s < kSlotCount; ++s) {
+            char number[8];
+            std::snprintf(number, sizeof number, "123%02d", c * 10 + s);
+            bytes += '\t';
+            bytes += number;
+        }
+        bytes += "\r\n";
+    }
+    WriteBytes(folder / "r.txt", bytes);
+    const Outcome o = RunArgs({"stats", (folder / "r.txt").string()});
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.err, "");
+    const Roster rows = Load(folder / "r.txt");
+    EXPECT_EQ(o.out, FormatStatsReport(ComputeRosterStats(rows), rows));
+    EXPECT_NE(o.out.find("下２桁の分布（４等）: 100 / 100 種類"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("４等の穴（どの番号にも無い下２桁）: 0 個"), std::string::npos) << o.out;
+}
+
+TEST(Cli, StatsOfAMissingRosterIsAFileError)
+{
+    TempFolder folder;
+    const Outcome o = RunArgs({"stats", (folder / "none.txt").string()});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("none.txt"), std::string::npos);
+    EXPECT_EQ(RunArgs({"stats"}).code, 2);
 }
