@@ -3,6 +3,7 @@
 #include "ui_sDelNoEdit.h"
 
 #include "Icons.h"
+#include "Look.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,13 +18,6 @@ namespace {
 // The client size the layout was drawn for.
 constexpr int kDesignWidth = 472;
 constexpr int kDesignHeight = 333;
-
-void SetTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
 
 } // namespace
 
@@ -41,9 +35,7 @@ TFmDelNo::TFmDelNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
 
     // The help texts sit on the dialog's face like printed text.
     for (QPlainTextEdit* memo : {ui->MmMsg1, ui->MmMsg2}) {
-        QPalette palette = memo->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-        memo->setPalette(palette);
+        SetBaseColour(memo, memo->palette().color(QPalette::Window));
         memo->document()->setDocumentMargin(1);
     }
 
@@ -65,17 +57,10 @@ TFmDelNo::~TFmDelNo() = default;
 
 void TFmDelNo::ApplyFonts()
 {
-    QFont base(QStringLiteral("ＭＳ Ｐゴシック"));
-    base.setPixelSize(12);
-    setFont(base);
+    setFont(PixelFont(ProportionalFace(), 12));
+    ui->MmDelNo->setFont(PixelFont(FixedFace(), 19));
 
-    QFont memo(QStringLiteral("ＭＳ ゴシック"));
-    memo.setPixelSize(19);
-    ui->MmDelNo->setFont(memo);
-
-    QFont heading(QStringLiteral("ＭＳ Ｐゴシック"));
-    heading.setPixelSize(13);
-    heading.setBold(true);
+    const QFont heading = PixelFont(ProportionalFace(), 13, true);
     for (QLabel* label : {ui->LbMsg1, ui->LbMsg2, ui->LnMsg3, ui->LbMsg4})
         label->setFont(heading);
     SetTextColour(ui->LbMsg1, QColor(0, 0, 255));

@@ -6,6 +6,7 @@
 #include "Exclusions.h"
 #include "Guard.h"
 #include "Icons.h"
+#include "Look.h"
 #include "Platform.h"
 #include "Text.h"
 #include "Texts.h"
@@ -203,28 +204,23 @@ void TFmMain::SetUpButtons()
 
 void TFmMain::ApplyFonts()
 {
-    QFont base(QStringLiteral("ＭＳ Ｐゴシック"));
-    base.setPixelSize(12);
+    const QFont base = PixelFont(ProportionalFace(), 12);
     setFont(base);
 
-    QFont numbers(QStringLiteral("ＭＳ ゴシック"));
-    numbers.setPixelSize(16);
+    const QFont numbers = PixelFont(FixedFace(), 16);
     for (QLineEdit* edit : {ui->EdLuckyNum, ui->EdLuckyNum2, ui->EdLuckyNum3, ui->EdLuckyNum4,
                             ui->EdLuckyNum5}) {
         edit->setFont(numbers);
         edit->setPalette(KeepSelectionVisible(edit->palette()));
     }
 
-    QFont list(QStringLiteral("ＭＳ ゴシック"));
-    list.setPixelSize(15);
+    QFont list = PixelFont(FixedFace(), 15);
     list.setFixedPitch(true);
     ui->LvList->setFont(list);
     // The header keeps the window's base font.
     ui->LvList->header()->setFont(base);
 
-    QFont memo(QStringLiteral("ＭＳ Ｐゴシック"));
-    memo.setPixelSize(13);
-    ui->MmDelNo->setFont(memo);
+    ui->MmDelNo->setFont(PixelFont(ProportionalFace(), 13));
     ui->MmDelNo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->MmDelNo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }

@@ -4,6 +4,7 @@
 
 #include "Guard.h"
 #include "Icons.h"
+#include "Look.h"
 #include "Platform.h"
 #include "Roster.h"
 #include "Text.h"
@@ -23,13 +24,6 @@ namespace {
 
 const QColor kWindow(255, 255, 255);
 const QColor kFuchsia(255, 0, 255);
-
-void SetEditColour(QLineEdit* edit, const QColor& colour)
-{
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, colour);
-    edit->setPalette(palette);
-}
 
 // Five plain decimal digits; signs, blanks and other notations do not convert.
 bool IsWellFormedNumber(const QString& text)
@@ -54,25 +48,16 @@ TFmOrbNo::TFmOrbNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     orbEdits_ = {ui->EdOrbNo01, ui->EdOrbNo02, ui->EdOrbNo03, ui->EdOrbNo04, ui->EdOrbNo05,
                  ui->EdOrbNo06, ui->EdOrbNo07, ui->EdOrbNo08, ui->EdOrbNo09, ui->EdOrbNo10};
 
-    QFont base(QStringLiteral("ＭＳ Ｐゴシック"));
-    base.setPixelSize(12);
-    setFont(base);
-    QFont label(QStringLiteral("ＭＳ Ｐゴシック"));
-    label.setPixelSize(15);
+    setFont(PixelFont(ProportionalFace(), 12));
+    const QFont label = PixelFont(ProportionalFace(), 15);
     ui->Lb1->setFont(label);
     ui->Lb2->setFont(label);
-    QFont edits(QStringLiteral("ＭＳ ゴシック"));
-    edits.setPixelSize(19);
-    edits.setBold(true);
+    const QFont edits = PixelFont(FixedFace(), 19, true);
     ui->EdChar->setFont(edits);
-    QFont warning(QStringLiteral("ＭＳ Ｐゴシック"));
-    warning.setPixelSize(13);
-    warning.setBold(true);
+    const QFont warning = PixelFont(ProportionalFace(), 13, true);
     for (QLabel* lb : {ui->LbMsg, ui->LbMsg2}) {
         lb->setFont(warning);
-        QPalette palette = lb->palette();
-        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        lb->setPalette(palette);
+        SetTextColour(lb, QColor(255, 0, 0));
     }
     ui->BtNew->setIcon(icons::Tools());
     ui->BtUpdate->setIcon(icons::Floppy());
@@ -96,7 +81,7 @@ void TFmOrbNo::SetRandomDigits(std::function<QString(int)> randomDigits)
 void TFmOrbNo::LoadFromItem(const RosterRow& row)
 {
     ResetNoColor();
-    SetEditColour(ui->EdChar, kWindow);
+    SetBaseColour(ui->EdChar, kWindow);
     loadedNameBytes_ = row.name;
     loadedName_ = FromCp932(row.name);
     ui->EdChar->setText(loadedName_);
@@ -112,23 +97,23 @@ void TFmOrbNo::LoadFromItem(const RosterRow& row)
 void TFmOrbNo::ResetNoColor()
 {
     for (QLineEdit* edit : orbEdits_)
-        SetEditColour(edit, kWindow);
+        SetBaseColour(edit, kWindow);
 }
 
 int TFmOrbNo::NoCheck(QLineEdit* edit)
 {
     if (IsWellFormedNumber(edit->text())) {
-        SetEditColour(edit, kWindow);
+        SetBaseColour(edit, kWindow);
         return 0;
     }
-    SetEditColour(edit, kFuchsia);
+    SetBaseColour(edit, kFuchsia);
     return 1;
 }
 
 void TFmOrbNo::BtUpdateClick()
 {
     ResetNoColor();
-    SetEditColour(ui->EdChar, kWindow);
+    SetBaseColour(ui->EdChar, kWindow);
 
     // A name the user did not touch is taken whole, also when the edit could not show all of it.
     const bool nameEdited = ui->EdChar->text() != nameAsShown_;
@@ -151,7 +136,7 @@ void TFmOrbNo::BtUpdateClick()
     else
         nameBytes = ToCp932(charName_);
     if (!nameBytes) {
-        SetEditColour(ui->EdChar, kFuchsia);
+        SetBaseColour(ui->EdChar, kFuchsia);
         orbNoText_.clear();
         platform::ShowInfo(QStringLiteral("キャラ名にシフトJISで保存できない文字が含まれています"),
                            texts::ErrorTitle());

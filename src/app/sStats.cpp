@@ -2,6 +2,7 @@
 
 #include "ui_sStats.h"
 
+#include "Look.h"
 #include "Text.h"
 
 #include <QHeaderView>
@@ -194,17 +195,12 @@ TFmStats::TFmStats(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
                    Qt::WindowCloseButtonHint);
     setFixedSize(640, 620);
 
-    QFont base(QStringLiteral("ＭＳ Ｐゴシック"));
-    base.setPixelSize(12);
-    setFont(base);
-    QFont digits(QStringLiteral("ＭＳ ゴシック"));
-    digits.setPixelSize(12);
+    setFont(PixelFont(ProportionalFace(), 12));
+    QFont digits = PixelFont(FixedFace(), 12);
     digits.setFixedPitch(true);
     ui->MmHoles->setFont(digits);
 
-    QPalette note = ui->LbNote->palette();
-    note.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    ui->LbNote->setPalette(note);
+    SetTextColour(ui->LbNote, QColor(0, 0, 128));
     ui->LbNote->setText(QStringLiteral("※ ") + Utf8(CoverageNote()));
 
     QHeaderView* rankHeader = ui->LvRank->header();

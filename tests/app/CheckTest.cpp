@@ -12,28 +12,13 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
-using pykora::TFmMain;
+using guitest::ReadAll;
+using guitest::WriteAll;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // The roster behind tests/data/hit_results.txt, checked against GoldenNumbers().
 const QByteArray kGoldenRoster =
@@ -70,34 +55,16 @@ const QString kSecondNearText = QString::fromUtf16(
 
 }  // namespace
 
-class CheckTest : public QObject {
+class CheckTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <typename T>
-    T* find(const char* name)
-    {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    QToolButton* button(const char* name) { return find<QToolButton>(name); }
     QLineEdit* box(const char* name) { return find<QLineEdit>(name); }
-    QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
-    QColor colour(int row, int column) const
-    {
-        return window->Model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
-    }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
     void openRoster(const QByteArray& bytes)
     {
         const QString file = path("roster.txt");
-        WriteAll(file, bytes);
+        QVERIFY(WriteAll(file, bytes));
         AnswerFileDialog(file);
         click("BtOpen");
     }
@@ -139,21 +106,11 @@ private slots:
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        pykora::platform::ClearFileDialogAnswers();
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        setUp();
+        openWindow();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void typedKeysOutsideTheFilterAreDropped_data()
     {

@@ -9,15 +9,13 @@
 #include "sMain.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <sstream>
 
-using pykora::TFmMain;
+using guitest::WriteAll;
 
 namespace {
 
@@ -41,13 +39,6 @@ CliRun RunCli(const QStringList& args, const QString& programFolder)
     run.out = QString::fromStdString(out.str());
     run.err = QString::fromStdString(err.str());
     return run;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Characters with CP932 names (one holding the trail byte 0x5C) and old numbers drawn from
@@ -81,34 +72,11 @@ pykora::Roster LoadRoster(const QString& path)
 
 } // namespace
 
-class CliWindowTest : public QObject {
+// The window looks for "eliminate.txt" in the test's folder, as the command line is told to.
+class CliWindowTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <typename T> T* find(const char* name)
-    {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    QString path(const char* name) const { return dir->filePath(QString::fromLatin1(name)); }
-
-    // A fresh window whose "eliminate.txt" is looked for in the test's folder, as the
-    // command line is told to.
-    void openWindow()
-    {
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE(window->IdleRuns(), 1);
-    }
-
     // The roster's check codes as the command line prints them.
     QStringList windowCodes()
     {
@@ -129,18 +97,9 @@ private slots:
         pykora::platform::SetPauseScale(0);
     }
 
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-    }
+    void init() { setUp(); }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void generateGivesTheWindowsNumbers_data()
     {
@@ -205,11 +164,11 @@ private slots:
         QFETCH(uint, seed);
 
         const QString roster = path("roster.txt");
-        WriteFile(roster, RosterBytes(25));
+        QVERIFY(WriteAll(roster, RosterBytes(25)));
         if (!eliminate.isNull())
-            WriteFile(path("eliminate.txt"), eliminate);
+            QVERIFY(WriteAll(path("eliminate.txt"), eliminate));
 
-        openWindow();
+        openWindow(Wait::Idle);
         QVERIFY(window->LoadRoster(roster));
         for (const QString& name : boxes) {
             const bool on = !name.startsWith(QLatin1Char('-'));
@@ -264,8 +223,8 @@ private slots:
         QFETCH(QStringList, numbers);
         QFETCH(bool, highPrizes);
         const QString roster = path("roster.txt");
-        WriteFile(roster, RosterBytes(40));
-        openWindow();
+        QVERIFY(WriteAll(roster, RosterBytes(40)));
+        openWindow(Wait::Idle);
         QVERIFY(window->LoadRoster(roster));
 
         const char* const boxes[] = {"EdLuckyNum", "EdLuckyNum2", "EdLuckyNum3", "EdLuckyNum4",
@@ -315,7 +274,7 @@ private slots:
     void drawGivesTheNumbersOfTheRandomButton()
     {
         QFETCH(uint, seed);
-        openWindow();
+        openWindow(Wait::Idle);
         window->Random().Seed(seed);
         QTest::mouseClick(find<QToolButton>("BtLuckyNum5"), Qt::LeftButton);
         QStringList shown;

@@ -8,7 +8,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -16,22 +15,17 @@
 
 #include <functional>
 
-using pykora::TFmMain;
 using pykora::TFmOrbNo;
 
-class EditorTest : public QObject {
+class EditorTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
     TFmOrbNo* dialog = nullptr;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
 
     QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); }
     QLineEdit* orb(int slot) { return edit(QStringLiteral("EdOrbNo%1").arg(slot, 2, 10, QLatin1Char('0')).toLatin1()); }
     QColor colour(QLineEdit* e) { return e->palette().color(QPalette::Base); }
-    QString cell(int row, int column) { return window->Model()->index(row, column).data().toString(); }
 
     // Double-clicks the row and runs `inside` while the modal editor is open; `inside` must
     // leave the dialog closed or the test closes it with reject() afterwards.
@@ -67,24 +61,15 @@ private slots:
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        pykora::platform::ClearFileDialogAnswers();
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        setUp();
+        createWindow();
         dialog = new TFmOrbNo(window.get());
         window->SetDialogs(dialog, nullptr);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        showWindow();
         QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
     }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void layoutAndInitialState()
     {

@@ -6,11 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,8 +19,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+using guitest::ReadAll;
+using guitest::WriteAll;
 using pykora::TFmDelNo;
-using pykora::TFmMain;
 
 namespace {
 
@@ -31,21 +30,6 @@ const QString kDialogInitial = QStringLiteral(
     "37564(皆殺し)\n11251(いい臭い)\n47396(第１回１等)\n1017(第１回２等)\n379(第１回３等)\n"
     "19367(第２回１等)\n3004(第２回２等)\n800(第２回３等)\n58846(第３回１等)\n1164(第３回２等)\n"
     "733(第３回３等)\n59163(ピコタロン)\n8447(ピコタロン)\n524(ピコタロン)");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // Runs the queued steps, one each time the dialog is shown, from inside its modal loop.
 // A showing without a step, or a step that leaves the dialog open, is noted and the dialog
@@ -88,13 +72,10 @@ private:
 
 } // namespace
 
-class ExclusionTest : public QObject {
+class ExclusionTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TFmMain> window;
     TFmDelNo* dialog = nullptr;
 
     QString file() const { return dir->filePath(QStringLiteral("eliminate.txt")); }
@@ -105,14 +86,10 @@ private:
     // A new program run on the same folder: the window, its dialog, and the first idle moment.
     void start()
     {
-        window.reset();
-        window = std::make_unique<TFmMain>();
+        createWindow();
         dialog = new TFmDelNo(window.get());
         window->SetDialogs(nullptr, dialog);
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE(window->IdleRuns(), 1);
+        showWindow(Wait::Idle);
     }
 
     // Clicks BtDelNoEdit; the driver's steps run while the dialog is up.
@@ -143,18 +120,9 @@ private slots:
         pykora::platform::SetPauseScale(0);
     }
 
-    void init()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-    }
+    void init() { setUp(); }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void withoutAFileTheTwoMemosKeepTheirDifferentInitialLines()
     {
@@ -195,7 +163,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, main);
         QFETCH(QString, dialog);
-        WriteAll(file(), bytes);
+        QVERIFY(WriteAll(file(), bytes));
         start();
         QCOMPARE(mainMemo()->toPlainText(), main);
         QCOMPARE(dialogMemo()->toPlainText(), dialog);
@@ -229,7 +197,7 @@ private slots:
 
     void closingTheDialogAlsoRestores()
     {
-        WriteAll(file(), "11111(x)\r\n");
+        QVERIFY(WriteAll(file(), "11111(x)\r\n"));
         start();
         DialogDriver driver(dialog);
         driver.then([this] {
@@ -274,7 +242,7 @@ private slots:
 
     void savingNothingValidEmptiesTheListAndTheNextStartShowsTheInitialLines()
     {
-        WriteAll(file(), "55555\r\n");
+        QVERIFY(WriteAll(file(), "55555\r\n"));
         start();
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("55555"));
         DialogDriver driver(dialog);
@@ -330,7 +298,7 @@ private slots:
 
     void aFailedWriteShowsTheErrorBoxAndKeepsTheOldFile()
     {
-        WriteAll(file(), "11111\r\n");
+        QVERIFY(WriteAll(file(), "11111\r\n"));
         start();
 
         // No file may grow past one byte while the dialog saves, root or not.

@@ -8,13 +8,10 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-
-using pykora::TFmMain;
 
 namespace {
 
@@ -54,28 +51,11 @@ private:
 
 } // namespace
 
-class GenerateTest : public QObject {
+class GenerateTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <typename T> T* find(const char* name)
-    {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    QToolButton* button(const char* name) { return find<QToolButton>(name); }
     QCheckBox* box(const char* name) { return find<QCheckBox>(name); }
-    QString cell(int row, int column) const { return window->Model()->index(row, column).data().toString(); }
-    QColor colour(int row, int column) const
-    {
-        return window->Model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
-    }
     void addCharacters(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -110,21 +90,14 @@ private slots:
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE(window->IdleRuns(), 1);
+        setUp();
+        openWindow(Wait::Idle);
     }
 
     void cleanup()
     {
         pykora::platform::SetPauseScale(0);
-        window.reset();
-        recorder.reset();
-        dir.reset();
+        tearDown();
     }
 
     void fillsEverySlotAndReportsTheCount()

@@ -9,38 +9,17 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
-using pykora::TFmMain;
+using guitest::ReadAll;
+using guitest::WriteAll;
 
-class HostileFilesTest : public QObject {
+class HostileFilesTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QToolButton* button(const char* name) { return window->findChild<QToolButton*>(QString::fromLatin1(name)); }
-    QString path(const QString& name) const { return dir->filePath(name); }
-    int rows() const { return window->Model()->rowCount(); }
-    QString cell(int row, int column) const { return window->Model()->index(row, column).data().toString(); }
-
-    void write(const QString& file, const QByteArray& bytes)
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(out.write(bytes), bytes.size());
-    }
-    QByteArray read(const QString& file)
-    {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
     void open(const QString& file)
     {
         AnswerFileDialog(file);
@@ -63,21 +42,11 @@ private slots:
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        pykora::platform::ClearFileDialogAnswers();
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        setUp();
+        openWindow();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void fiftyMegabyteRosterLoadsItsFirstHundred()
     {
@@ -86,7 +55,7 @@ private slots:
         bytes.reserve(50 * 1024 * 1024 + line.size());
         while (bytes.size() < 50 * 1024 * 1024)
             bytes += line;
-        write(path(QStringLiteral("big.txt")), bytes);
+        QVERIFY(WriteAll(path(QStringLiteral("big.txt")), bytes));
         open(path(QStringLiteral("big.txt")));
         QCOMPARE(rows(), 100);
         QCOMPARE(recorder->messages.size(), 1);
@@ -97,7 +66,7 @@ private slots:
     void tenMegabyteLineWithoutBreakLoadsAndSavesWhole()
     {
         const QByteArray name(10 * 1024 * 1024, 'n');
-        write(path(QStringLiteral("long.txt")), name);
+        QVERIFY(WriteAll(path(QStringLiteral("long.txt")), name));
         open(path(QStringLiteral("long.txt")));
         QCOMPARE(rows(), 1);
         QVERIFY(recorder->messages.isEmpty());
@@ -107,12 +76,13 @@ private slots:
         QCOMPARE(window->Characters()[0].name.size(), std::size_t(name.size()));
         window->findChild<QWidget*>(QStringLiteral("LvList"))->repaint();
         save(path(QStringLiteral("long2.txt")));
-        QCOMPARE(read(path(QStringLiteral("long2.txt"))), name + QByteArray(10, '\t') + "\r\n");
+        QCOMPARE(ReadAll(path(QStringLiteral("long2.txt"))), name + QByteArray(10, '\t') + "\r\n");
     }
 
     void nulByteEndsTheText()
     {
-        write(path(QStringLiteral("nul.txt")), QByteArray("a\t11111\r\nb\t22", 14) + QByteArray(1, '\0') + "222\r\nc\r\n");
+        QVERIFY(WriteAll(path(QStringLiteral("nul.txt")),
+                         QByteArray("a\t11111\r\nb\t22", 14) + QByteArray(1, '\0') + "222\r\nc\r\n"));
         open(path(QStringLiteral("nul.txt")));
         QCOMPARE(rows(), 2);
         QCOMPARE(cell(1, 0), QStringLiteral("b"));
@@ -123,13 +93,13 @@ private slots:
     {
         // A lone lead byte, undefined lead bytes, a bad trail byte; eleven fields, CR LF.
         QByteArray bytes("\x81\tab\x83\t\xff\xfe\t\x85\x40\t\xa0\t\x80\t\xfd\x7f\t" "12345\t\t\t\x82\r\n");
-        write(path(QStringLiteral("odd.txt")), bytes);
+        QVERIFY(WriteAll(path(QStringLiteral("odd.txt")), bytes));
         open(path(QStringLiteral("odd.txt")));
         QCOMPARE(rows(), 1);
         QVERIFY(cell(0, 0).contains(QChar(0xFFFD)));
         window->findChild<QWidget*>(QStringLiteral("LvList"))->repaint();
         save(path(QStringLiteral("odd2.txt")));
-        QCOMPARE(read(path(QStringLiteral("odd2.txt"))), bytes);
+        QCOMPARE(ReadAll(path(QStringLiteral("odd2.txt"))), bytes);
     }
 
     void unicodeFilesWithAByteOrderMarkLoadAsBytes_data()
@@ -146,7 +116,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, expectedRows);
-        write(path(QStringLiteral("bom.txt")), bytes);
+        QVERIFY(WriteAll(path(QStringLiteral("bom.txt")), bytes));
         open(path(QStringLiteral("bom.txt")));
         QCOMPARE(rows(), expectedRows);
         QVERIFY(recorder->messages.isEmpty());
@@ -184,12 +154,12 @@ private slots:
         const QString folder = path(QStringLiteral("ポム 太郎の フォルダ"));
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/キャラ 一覧 (1).TXT");
-        write(file, "\x83\x7c\x83\x80\t00000\r\n");
+        QVERIFY(WriteAll(file, "\x83\x7c\x83\x80\t00000\r\n"));
         open(file);
         QCOMPARE(rows(), 1);
         QCOMPARE(cell(0, 0), QStringLiteral("ポム"));
         save(file);
-        QCOMPARE(read(file), QByteArray("\x83\x7c\x83\x80\t00000\t\t\t\t\t\t\t\t\t\r\n"));
+        QCOMPARE(ReadAll(file), QByteArray("\x83\x7c\x83\x80\t00000\t\t\t\t\t\t\t\t\t\r\n"));
     }
 
     void saveIntoAReadOnlyFolderShowsTheErrorAndKeepsTheOldFile()
@@ -197,7 +167,7 @@ private slots:
         const QString folder = path(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/roster.txt");
-        write(file, "old\r\n");
+        QVERIFY(WriteAll(file, "old\r\n"));
         keepOne();
         {
             UnwritableFolder locked(pykora::ToPath(folder));
@@ -207,7 +177,7 @@ private slots:
         }
         QCOMPARE(recorder->messages.size(), 1);
         QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
-        QCOMPARE(read(file), QByteArray("old\r\n"));
+        QCOMPARE(ReadAll(file), QByteArray("old\r\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("roster.txt")});
     }
 
@@ -217,9 +187,8 @@ private slots:
         QByteArray bytes;
         for (int i = 0; i < 100000; ++i)
             bytes += QByteArray::number(i).rightJustified(5, '0') + "(old)\r\n";
-        write(path(QStringLiteral("eliminate.txt")), bytes);
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        QVERIFY(WriteAll(path(QStringLiteral("eliminate.txt")), bytes));
+        createWindow();
         auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"));
         QTRY_COMPARE(window->IdleRuns(), 1);
         QCOMPARE(memo->blockCount(), 100000);

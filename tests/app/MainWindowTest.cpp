@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -20,24 +19,10 @@
 
 #include <unistd.h>
 
-using pykora::TFmMain;
+using guitest::ReadAll;
+using guitest::WriteAll;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QByteArray NamedLines(int count)
 {
@@ -49,29 +34,10 @@ QByteArray NamedLines(int count)
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <typename T>
-    T* find(const char* name)
-    {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    QToolButton* button(const char* name) { return find<QToolButton>(name); }
-    QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
-    int rows() const { return window->Model()->rowCount(); }
-    QString cell(int row, int column) const
-    {
-        return window->Model()->index(row, column).data().toString();
-    }
     void clickOpen(const QString& file)
     {
         AnswerFileDialog(file);
@@ -97,21 +63,11 @@ private slots:
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        pykora::platform::ClearFileDialogAnswers();
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        setUp();
+        openWindow();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void startsWithTheInitialStates()
     {
@@ -145,7 +101,7 @@ private slots:
     {
         const QString file = path("キャラ 一覧.TXT");
         // "テスト" in CP932, then a character with a missing field.
-        WriteAll(file, QByteArray("\x83\x65\x83\x58\x83\x67\t12345\t00001\r\n\tx\r\nB\r\n"));
+        QVERIFY(WriteAll(file, QByteArray("\x83\x65\x83\x58\x83\x67\t12345\t00001\r\n\tx\r\nB\r\n")));
         clickOpen(file);
 
         QCOMPARE(rows(), 2);
@@ -183,7 +139,7 @@ private slots:
 
     void emptyFileGivesAnEmptyListAndEnablesButtons()
     {
-        WriteAll(path("empty.txt"), QByteArray());
+        QVERIFY(WriteAll(path("empty.txt"), QByteArray()));
         clickOpen(path("empty.txt"));
         QCOMPARE(rows(), 0);
         QVERIFY(button("BtSave")->isEnabled());
@@ -196,7 +152,7 @@ private slots:
         QString unreadable = QStringLiteral("/proc/self/mem");
         if (geteuid() != 0) {
             unreadable = path("locked.txt");
-            WriteAll(unreadable, "x\r\n");
+            QVERIFY(WriteAll(unreadable, "x\r\n"));
             QFile::setPermissions(unreadable, QFileDevice::Permissions());
         }
         clickOpen(unreadable);
@@ -215,7 +171,7 @@ private slots:
 
     void moreThanHundredCharactersShowTheLimitOnce()
     {
-        WriteAll(path("big.txt"), NamedLines(101));
+        QVERIFY(WriteAll(path("big.txt"), NamedLines(101)));
         clickOpen(path("big.txt"));
         QCOMPARE(rows(), 100);
         QCOMPARE(recorder->messages.size(), 1);
@@ -228,7 +184,7 @@ private slots:
 
     void addingStopsAtHundred()
     {
-        WriteAll(path("99.txt"), NamedLines(99));
+        QVERIFY(WriteAll(path("99.txt"), NamedLines(99)));
         clickOpen(path("99.txt"));
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
         QCOMPARE(rows(), 100);
@@ -290,7 +246,7 @@ private slots:
         QStringList files;
         for (const QString& name : names) {
             files.append(dir->filePath(name));
-            WriteAll(files.last(), "Dropped\t54321\r\n");
+            QVERIFY(WriteAll(files.last(), "Dropped\t54321\r\n"));
         }
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
         drop(files);
@@ -309,7 +265,7 @@ private slots:
             deep += QStringLiteral("/folder_with_a_long_name");
         QVERIFY(QDir().mkpath(deep));
         const QString file = deep + QStringLiteral("/roster.txt");
-        WriteAll(file, "Deep\t1\r\n");
+        QVERIFY(WriteAll(file, "Deep\t1\r\n"));
         drop({file});
         QCOMPARE(rows(), 1);
         QCOMPARE(cell(0, 0), QStringLiteral("Deep"));
@@ -350,15 +306,14 @@ private slots:
         QCOMPARE(window->IdleRuns(), 1);
         window.reset();
 
-        WriteAll(dir->filePath(QStringLiteral("eliminate.txt")), "11111(a)\r\n22\r\n333\r\n");
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
+        QVERIFY(WriteAll(dir->filePath(QStringLiteral("eliminate.txt")), "11111(a)\r\n22\r\n333\r\n"));
+        createWindow();
         auto* memo = find<QPlainTextEdit>("MmDelNo");
         QCOMPARE(memo->toPlainText(), QStringLiteral("19367\n3004\n800\n47396\n1017\n379"));
         QTRY_COMPARE(window->IdleRuns(), 1);
         QCOMPARE(memo->toPlainText(), QStringLiteral("11111\n333"));
 
-        WriteAll(dir->filePath(QStringLiteral("eliminate.txt")), "44444\r\n");
+        QVERIFY(WriteAll(dir->filePath(QStringLiteral("eliminate.txt")), "44444\r\n"));
         QTest::qWait(50);
         QCOMPARE(window->IdleRuns(), 1);
         QCOMPARE(memo->toPlainText(), QStringLiteral("11111\n333"));

@@ -5,11 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
-using pykora::TFmMain;
 
 namespace {
 
@@ -39,14 +36,10 @@ QColor WindowText()
 
 } // namespace
 
-class OptionsTest : public QObject {
+class OptionsTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-
     QCheckBox* box(const char* name)
     {
         auto* b = window->findChild<QCheckBox*>(QString::fromLatin1(name));
@@ -78,20 +71,11 @@ private slots:
     void init()
     {
         pykora::platform::SetPauseScale(0);
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        setUp();
+        openWindow();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void eachWarningIsShownOnlyTheFirstTime_data()
     {

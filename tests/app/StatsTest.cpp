@@ -6,12 +6,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,7 +19,6 @@
 #include <algorithm>
 #include <functional>
 
-using pykora::TFmMain;
 using pykora::TFmStats;
 
 namespace {
@@ -33,32 +30,16 @@ QString Two(int value)
 
 } // namespace
 
-class StatsTest : public QObject {
+class StatsTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFmMain> window;
-    std::unique_ptr<MessageRecorder> recorder;
-    std::unique_ptr<QTemporaryDir> dir;
-
-    template <typename T> T* find(QObject* parent, const char* name)
-    {
-        T* w = parent->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    QToolButton* button(const char* name) { return find<QToolButton>(window.get(), name); }
-
     // Writes a roster file (ASCII names) and opens it through the window.
     void loadRoster(const QStringList& lines)
     {
-        const QString path = dir->filePath(QStringLiteral("roster.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines.join(QStringLiteral("\r\n")).toLatin1());
-        file.close();
-        QVERIFY(window->LoadRoster(path));
+        const QString file = path("roster.txt");
+        QVERIFY(guitest::WriteAll(file, lines.join(QStringLiteral("\r\n")).toLatin1()));
+        QVERIFY(window->LoadRoster(file));
     }
 
     // Ten characters holding the endings 00 to 99, character c the endings c0 to c9,
@@ -138,21 +119,11 @@ private slots:
 
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        window = std::make_unique<TFmMain>();
-        window->SetExclusionFolder(pykora::ToPath(dir->path()));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_COMPARE(window->IdleRuns(), 1);
+        setUp();
+        openWindow(Wait::Idle);
     }
 
-    void cleanup()
-    {
-        window.reset();
-        recorder.reset();
-        dir.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void buttonSitsRightOfTheNearPinButton()
     {

@@ -1,5 +1,6 @@
 #include "Errors.h"
 #include "Prize.h"
+#include "RosterRows.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@ using namespace pykora;
 namespace {
 
 using Numbers = std::vector<std::string>;
-
-RosterRow Row(std::string name, std::array<std::string, kSlotCount> orbs)
-{
-    RosterRow row;
-    row.name = std::move(name);
-    row.orbs = std::move(orbs);
-    return row;
-}
 
 // 12345 / 2345 / 345,678 / 05 / 0,7: every rank, several numbers at two ranks, leading zeros.
 Numbers GoldenList()

@@ -1,5 +1,6 @@
 #include "Stats.h"
 #include "RandomSource.h"
+#include "RosterRows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@ namespace {
 std::string Two(int value)
 {
     return std::string{char('0' + value / 10), char('0' + value % 10)};
-}
-
-RosterRow Row(std::string name, std::array<std::string, kSlotCount> orbs)
-{
-    RosterRow row;
-    row.name = std::move(name);
-    row.orbs = std::move(orbs);
-    return row;
 }
 
 // Ten characters whose hundred numbers end in "00" to "99", character c holding c0 to c9:
