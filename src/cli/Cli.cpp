@@ -158,14 +158,14 @@ Arguments Parse(Command command, const std::vector<std::string>& args)
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto& specs = OptionSpecs();
-        const auto spec =
-            std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-        if (spec == specs.end())
+        const auto& known = OptionSpecs();
+        const auto option =
+            std::find_if(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
+        if (option == known.end())
             throw UsageError{"unknown option '" + name + "'"};
-        if ((spec->commands & Bit(command)) == 0)
+        if ((option->commands & Bit(command)) == 0)
             throw UsageError{"'" + name + "' is not an option of " + std::string(CommandName(command))};
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (equals != std::string::npos)
                 throw UsageError{"'" + name + "' takes no value"};
             parsed.flags.insert(name);
