@@ -57,8 +57,12 @@ bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::str
 {
     if (text.empty())
         return false;
+    std::vector<std::string> items = ParseCommaText(text);
+    // Blanks alone give no item: such a box names no number, just as an empty one.
+    if (items.empty())
+        return false;
     bool valid = true;
-    for (std::string& item : ParseCommaText(text)) {
+    for (std::string& item : items) {
         if (static_cast<int>(item.size()) == length)
             list.push_back(std::move(item));
         else

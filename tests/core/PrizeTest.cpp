@@ -105,6 +105,9 @@ TEST(Prize, ParseWinningNumbersFollowsTheCommaRule)
         {"1234 , 5678", true, {"1234", "5678"}},
         {"\"1234\"", true, {"1234"}},
         {"12345", false, {}},
+        // A box of blanks alone names no number: as invalid as an empty one.
+        {" ", false, {}},
+        {"\t \r\n", false, {}},
     };
     for (const Case& c : cases) {
         Numbers list{"keep"};
