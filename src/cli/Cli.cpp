@@ -29,6 +29,33 @@ namespace pykora::cli {
 
 namespace {
 
+// Text as a terminal may show it: control characters (C0 but tab and line feed, DEL, and
+// the C1 range) become U+FFFD, so a name or a path cannot send escape sequences.
+std::string TerminalText(std::string_view text)
+{
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string safe;
+    safe.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            safe += kReplacement;
+            continue;
+        }
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                safe += kReplacement;
+                ++i;
+                continue;
+            }
+        }
+        safe += text[i];
+    }
+    return safe;
+}
+
 // What a command line may hold. Options that take a value accept "--name VALUE" and
 // "--name=VALUE".
 enum class Command { Generate, Check, NearPin, Draw, Stats };
@@ -283,6 +310,36 @@ std::vector<std::string> ExclusionEntries(const Arguments& args, const Generatio
     return {kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()};
 }
 
+// "-o -": the file goes to standard output.
+constexpr std::string_view kStandardOutput = "-";
+
+// Writes a result file, or its bytes to out for "-o -".
+void WriteOutput(const std::string& outPath, const std::string& bytes, std::ostream& out)
+{
+    if (outPath == kStandardOutput)
+        out << bytes;
+    else
+        WriteFileBytes(outPath, bytes);
+}
+
+// With "-o -" standard output holds the file alone; what would go there besides goes to
+// standard error then.
+std::ostream& ReportStream(const std::optional<std::string>& outPath, std::ostream& out, std::ostream& err)
+{
+    return outPath == kStandardOutput ? err : out;
+}
+
+// Refuses an output that is the roster being read: a check would put its table in place
+// of the numbers it checked.
+void RefuseOutputOverRoster(const std::string& rosterPath, const std::optional<std::string>& outPath)
+{
+    if (!outPath || *outPath == kStandardOutput)
+        return;
+    std::error_code ec;
+    if (std::filesystem::equivalent(rosterPath, *outPath, ec) && !ec)
+        throw UsageError{"-o '" + *outPath + "' is the roster file itself; nothing written", false};
+}
+
 const char* const kTargetConflictText =
     "「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください";
 const char* const kStatueAbortText = "「像が欲しい」の数値取得に失敗したような気がするから中断";
@@ -342,8 +399,9 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
     if (result.outcome == GenerationOutcome::Refused)
         throw UsageError{kTargetConflictText, false};
 
-    SaveRoster(*outPath, roster.charDim, roster.rows);
-    out << " オプション条件により " << result.regenerations << " 回乱数を再生成しました。\n";
+    WriteOutput(*outPath, RosterText(roster.charDim, roster.rows), out);
+    ReportStream(outPath, out, err) << " オプション条件により " << result.regenerations
+                                    << " 回乱数を再生成しました。\n";
     return kExitDone;
 }
 
@@ -387,13 +445,18 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err)
     if (!valid)
         throw UsageError{kWinningNumbersText, false};
 
+    const std::optional<std::string> hitsPath = args.Value("-o");
+    if (hitsPath == kStandardOutput && args.Has("--codes"))
+        throw UsageError{"'-o -' and --codes cannot both write to standard output"};
+    RefuseOutputOverRoster(rosterPath, hitsPath);
+
     const LoadedRoster roster = ReadRoster(rosterPath, err);
     _TinyDim hitDim;
     const PrizeCounts counts = CheckPrizes(roster.rows, list, hitDim);
-    if (const std::optional<std::string> hitsPath = args.Value("-o"))
-        SaveHitResults(*hitsPath, roster.rows, hitDim);
+    if (hitsPath)
+        WriteOutput(*hitsPath, HitResultsText(roster.rows, hitDim), out);
 
-    out << PrizeSummary(counts) << '\n';
+    ReportStream(hitsPath, out, err) << PrizeSummary(counts) << '\n';
     if (args.Has("--codes"))
         PrintCodes(hitDim, roster.rows.size(), out);
     return kExitDone;
@@ -432,7 +495,7 @@ int Draw(const Arguments& args, std::ostream& out)
 int Stats(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     const LoadedRoster roster = ReadRoster(OnlyPositional(args), err);
-    out << FormatStatsReport(ComputeRosterStats(roster.rows), roster.rows);
+    out << TerminalText(FormatStatsReport(ComputeRosterStats(roster.rows), roster.rows));
     return kExitDone;
 }
 
@@ -448,7 +511,7 @@ std::string HelpText()
            "       pykora-cli draw [--seed N]       five winning numbers, 1st prize first\n"
            "       pykora-cli stats ROSTER          what the roster's numbers cover\n"
            "       pykora-cli --help | --version\n"
-           "  -o OUT | HITS      roster file to write (may be ROSTER) | hit-result file\n"
+           "  -o OUT | HITS      roster to write (may be ROSTER) | hit file; - for stdout\n"
            "  --seed N           seed of the random source, 0 to 4294967295 (else clock)\n"
            "  --tick ROWS        1-based rows whose check mark is set, e.g. 1,4,7\n"
            "  --exclusions FILE  exclusion list; else eliminate.txt beside the program\n"
@@ -472,7 +535,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
         if (args.empty())
             throw UsageError{"no command given"};
-        // --help and --version win wherever they stand before "--".
+        // --help and --version win wherever they stand before "--"; the first one given.
         for (const std::string& arg : args) {
             if (arg == "--")
                 break;
@@ -480,12 +543,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 out << HelpText();
                 return kExitDone;
             }
-        }
-        if (args.front() == "--version") {
-            if (args.size() > 1)
-                throw UsageError{"unexpected argument '" + args[1] + "'"};
-            out << "pykora-cli " PYKORA_VERSION "\n";
-            return kExitDone;
+            if (arg == "--version") {
+                out << "pykora-cli " PYKORA_VERSION "\n";
+                return kExitDone;
+            }
         }
         const std::optional<Command> command = CommandNamed(args.front());
         if (!command)
@@ -505,13 +566,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         return kExitUsage;
     } catch (const UsageError& e) {
-        err << "pykora-cli: " << e.message << '\n';
+        err << "pykora-cli: " << TerminalText(e.message) << '\n';
         if (e.showHint)
             err << "Try 'pykora-cli --help'.\n";
         return kExitUsage;
     } catch (const std::exception& e) {
         // File errors of the core name the file; nothing was written.
-        err << "pykora-cli: " << e.what() << '\n';
+        err << "pykora-cli: " << TerminalText(e.what()) << '\n';
         return kExitFileError;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "TextFile.h"
 
+#include <algorithm>
+
 namespace pykora {
 
 std::optional<std::string> ParseExclusionLine(std::string_view line)
@@ -31,14 +33,64 @@ std::filesystem::path ExclusionFilePath(const std::filesystem::path& folder)
     return folder / "eliminate.txt";
 }
 
+namespace {
+
+// Keeps the lines that hold an entry; the rest of a file, however long, is only counted.
+// Whether a line holds an entry shows in its first six bytes.
+class ExclusionReader : public LineSink {
+public:
+    void Piece(std::string_view bytes) override
+    {
+        if (dropping_)
+            return;
+        if (!decided_) {
+            const std::size_t take = std::min(bytes.size(), kDeciding - line_.size());
+            line_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (line_.size() < kDeciding)
+                return;
+            decided_ = true;
+            if (!ParseExclusionLine(line_)) {
+                dropping_ = true;
+                line_.clear();
+                return;
+            }
+        }
+        line_.append(bytes);
+    }
+
+    bool EndLine() override
+    {
+        anyLine = true;
+        if (!dropping_ && ParseExclusionLine(line_))
+            lines.push_back(std::move(line_));
+        line_.clear();
+        decided_ = false;
+        dropping_ = false;
+        return true;
+    }
+
+    bool anyLine = false;
+    std::vector<std::string> lines;
+
+private:
+    static constexpr std::size_t kDeciding = 6;
+    std::string line_;
+    bool decided_ = false;
+    bool dropping_ = false;
+};
+
+}  // namespace
+
 std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path)
 {
     if (!IsExistingFile(path))
         return std::nullopt;
-    std::vector<std::string> lines = ReadTextLines(path);
-    if (lines.empty())
+    ExclusionReader reader;
+    ReadLines(path, reader);
+    if (!reader.anyLine)
         return std::nullopt;
-    return lines;
+    return std::move(reader.lines);
 }
 
 }  // namespace pykora

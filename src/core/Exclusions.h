@@ -30,8 +30,10 @@ ExclusionLists ParseExclusionLines(const std::vector<std::string>& lines);
 // "eliminate.txt" in the given folder.
 std::filesystem::path ExclusionFilePath(const std::filesystem::path& folder);
 
-// The file's lines when it exists and holds at least one line (an empty line counts);
-// nothing otherwise. Throws FileOpenError when it exists but cannot be read.
+// The file's valid lines (those ParseExclusionLines keeps) when it exists and holds at least
+// one line of any kind (an empty line counts); nothing otherwise. The other lines are not
+// kept, so a huge file of them takes no memory. Throws FileOpenError when it exists but
+// cannot be read.
 std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path);
 
 }  // namespace pykora

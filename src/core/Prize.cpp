@@ -1,6 +1,7 @@
 #include "Prize.h"
 
 #include "Cp932.h"
+#include "TextFile.h"
 
 #include <climits>
 
@@ -194,6 +195,11 @@ int CodeOfCell(const _TinyDim& hitDim, int column, int row)
 
 void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const _TinyDim& hitDim)
 {
+    WriteFileBytes(path, HitResultsText(rows, hitDim));
+}
+
+std::string HitResultsText(const Roster& rows, const _TinyDim& hitDim)
+{
     // The header goes to the file in its code page; converted once.
     static const std::vector<std::string> header = [] {
         std::vector<std::string> cells;
@@ -223,7 +229,7 @@ void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const
             table.SetData(rank, a, std::move(field));
         }
     }
-    table.SaveToFile(path);
+    return table.SaveToText();
 }
 
 }  // namespace pykora

@@ -76,4 +76,7 @@ int CodeOfCell(const _TinyDim& hitDim, int column, int row);
 // fields on every line, CP932, CR LF. Throws FileCreateError; the old file stays whole then.
 void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const _TinyDim& hitDim);
 
+// What SaveHitResults writes.
+std::string HitResultsText(const Roster& rows, const _TinyDim& hitDim);
+
 }  // namespace pykora

@@ -4,6 +4,76 @@
 
 namespace pykora {
 
+namespace {
+
+// Keeps of a roster file only what is shown and saved: the first eleven fields of the named
+// lines, up to the hundredth. Blank and nameless lines, further fields and the lines after
+// the limit are passed over as they are read, so a huge file takes no more memory than a
+// full roster.
+class RosterReader : public LineSink {
+public:
+    void Piece(std::string_view bytes) override
+    {
+        if (skipLine_)
+            return;
+        if (atLineStart_) {
+            atLineStart_ = false;
+            // A line whose first field is empty is not a character.
+            if (bytes.front() == '\t') {
+                skipLine_ = true;
+                return;
+            }
+            named_ = true;
+            cells_.assign(1, std::string());
+        }
+        for (;;) {
+            const std::size_t tab = bytes.find('\t');
+            cells_.back().append(bytes.substr(0, tab));
+            if (tab == std::string_view::npos)
+                return;
+            if (cells_.size() == kFields) {
+                skipLine_ = true;
+                return;
+            }
+            cells_.emplace_back();
+            bytes.remove_prefix(tab + 1);
+        }
+    }
+
+    bool EndLine() override
+    {
+        const bool named = named_;
+        atLineStart_ = true;
+        skipLine_ = false;
+        named_ = false;
+        if (!named)
+            return true;
+        if (rows.size() >= static_cast<std::size_t>(kMaxCharacters)) {
+            overLimit = true;
+            return false;
+        }
+        RosterRow row;
+        row.name = std::move(cells_[0]);
+        for (std::size_t field = 1; field < cells_.size(); ++field)
+            row.orbs[field - 1] = std::move(cells_[field]);
+        rows.push_back(std::move(row));
+        return true;
+    }
+
+    Roster rows;
+    bool overLimit = false;
+
+private:
+    static constexpr std::size_t kFields = kSlotCount + 1;
+
+    std::vector<std::string> cells_;
+    bool atLineStart_ = true;
+    bool skipLine_ = false;
+    bool named_ = false;
+};
+
+}  // namespace
+
 RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim, Roster& rows)
 {
     RosterLoadResult result;
@@ -13,49 +83,33 @@ RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim
         return result;
     }
 
-    // Read into a fresh table first, so a file that cannot be read leaves everything as it
-    // was. Only the lines up to the one past the limit are kept: later lines would never be
-    // shown or saved, and a huge file must not fill the memory with them.
-    const std::string bytes = ReadFileBytes(path);
-    std::vector<std::string> wanted;
-    int named = 0;
-    ForEachLine(bytes, [&](std::string_view line) {
-        wanted.emplace_back(line);
-        if (!line.empty() && line.front() != '\t')
-            ++named;
-        return named <= kMaxCharacters;
-    });
+    // Read into fresh rows first, so a file that cannot be read leaves everything as it was.
+    RosterReader reader;
+    ReadLines(path, reader);
+
+    // The table holds what was kept, as the file's first fields.
     _TinyDim loaded;
     loaded.SetFileName(path);
-    loaded.LoadFromStrings(wanted);
-
-    Roster fresh;
-    fresh.reserve(static_cast<std::size_t>(std::min(named, kMaxCharacters)));
-    for (int r = 0; r < loaded.Count(); ++r) {
-        const std::vector<std::string>& cells = loaded.Row(r);
-        if (cells.front().empty())
-            continue;
-        if (static_cast<int>(fresh.size()) >= kMaxCharacters) {
-            result.overLimit = true;
-            break;
-        }
-        RosterRow row;
-        row.name = cells.front();
-        for (int s = 0; s < kSlotCount; ++s) {
-            const auto field = static_cast<std::size_t>(s + 1);
-            if (field < cells.size())
-                row.orbs[static_cast<std::size_t>(s)] = cells[field];
-        }
-        fresh.push_back(std::move(row));
+    std::vector<std::string> cells;
+    for (const RosterRow& row : reader.rows) {
+        cells.assign(1, row.name);
+        cells.insert(cells.end(), row.orbs.begin(), row.orbs.end());
+        loaded.AppendRow(cells);
     }
 
     charDim = std::move(loaded);
-    rows = std::move(fresh);
+    rows = std::move(reader.rows);
+    result.overLimit = reader.overLimit;
     result.fileExisted = true;
     return result;
 }
 
 void SaveRoster(const std::filesystem::path& path, _TinyDim& charDim, const Roster& rows)
+{
+    WriteFileBytes(path, RosterText(charDim, rows));
+}
+
+std::string RosterText(_TinyDim& charDim, const Roster& rows)
 {
     charDim.Clear();
     for (const RosterRow& row : rows) {
@@ -66,7 +120,7 @@ void SaveRoster(const std::filesystem::path& path, _TinyDim& charDim, const Rost
         for (int s = 0; s < kSlotCount; ++s)
             charDim.SetData(s + 1, r, row.orbs[static_cast<std::size_t>(s)]);
     }
-    charDim.SaveToFile(path);
+    return charDim.SaveToText();
 }
 
 RosterRow NewCharacter()

@@ -29,9 +29,10 @@ struct RosterLoadResult {
     bool overLimit = false;    // more than kMaxCharacters named lines; the rest left out
 };
 
-// Reads a roster file through charDim into rows. A line with an empty first field is
-// skipped, missing fields read empty, fields past the eleventh are ignored, and at most
-// kMaxCharacters characters are taken. When no file exists at the path, charDim and rows
+// Reads a roster file into rows, and into charDim as eleven fields a row. A line with an
+// empty first field is skipped, missing fields read empty, fields past the eleventh are
+// ignored, and at most kMaxCharacters characters are taken; nothing else of the file is
+// kept, so memory follows the rows, not the file's size. When no file exists at the path, charDim and rows
 // are emptied. When the file exists but cannot be read, FileOpenError is thrown and
 // charDim and rows are left as they were.
 RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim, Roster& rows);
@@ -39,6 +40,9 @@ RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim
 // Copies the named rows into charDim (eleven fields each) and writes it. Throws
 // FileCreateError; the file that was there stays whole on failure.
 void SaveRoster(const std::filesystem::path& path, _TinyDim& charDim, const Roster& rows);
+
+// What SaveRoster writes, charDim filled the same way.
+std::string RosterText(_TinyDim& charDim, const Roster& rows);
 
 // The row a new character starts as: "No Name" and ten slots holding one blank.
 RosterRow NewCharacter();

@@ -44,9 +44,40 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 // Reads a file and splits it with SplitLines. Throws FileOpenError.
 std::vector<std::string> ReadTextLines(const std::filesystem::path& path);
 
-// Writes the bytes through a temporary file beside the target that is renamed over it, so a
-// failed write leaves the old file whole. Throws FileCreateError.
+// Receives a file's lines piece by piece, so that a reader keeps only what it wants of each
+// line and memory follows what is kept, never the file's size.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // More bytes of the current line (never a line break, never empty).
+    virtual void Piece(std::string_view bytes) = 0;
+    // The current line has ended; false stops the reading.
+    virtual bool EndLine() = 0;
+};
+
+// Reads the file in small blocks and hands its lines to sink, cut exactly as SplitLines cuts
+// them. Throws FileOpenError when the file cannot be opened or read.
+void ReadLines(const std::filesystem::path& path, LineSink& sink);
+
+// Writes the bytes as the whole new contents of the file, the one way every file of the
+// program is written:
+// - through a hidden temporary file beside the target, flushed to the disk and renamed over
+//   it, so a failed or killed write leaves the old file or the new one, never a torn one;
+//   leftovers of an earlier killed save of the same file are removed;
+// - a symbolic link is followed: its target is written, the link stays;
+// - the old file's permission bits and, where the process may, its owner and group stay;
+// - what is not a regular file (a folder, a FIFO, a device, a socket) is never replaced, nor
+//   a file the user may not write;
+// - only when no temporary file can be made there (a read-only folder) is the file
+//   rewritten in place.
+// Throws FileCreateError naming path.
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// The hidden temporary name WriteFileBytes uses beside target, with tag as its varying part.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std::string_view tag);
+
+// True when name is one of the temporary names WriteFileBytes makes beside target.
+bool IsTemporaryNameFor(const std::filesystem::path& target, const std::filesystem::path& name);
 
 // Writes every line followed by CR LF (the last one too); no lines give a file of zero bytes.
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines);

@@ -252,21 +252,36 @@ bool _TinyDim::LoadFromStrings(const std::vector<std::string>& lines)
     return true;
 }
 
+void _TinyDim::AppendRow(std::vector<std::string> cells)
+{
+    if (cells.empty())
+        cells.emplace_back();
+    raiseColCount(cells.size());
+    RowData row;
+    row.cells = std::move(cells);
+    rows_.push_back(std::move(row));
+}
+
 void _TinyDim::SaveToFile(const std::filesystem::path& path) const
 {
-    std::vector<std::string> lines;
-    lines.reserve(rows_.size());
+    WriteFileBytes(path, SaveToText());
+}
+
+std::string _TinyDim::SaveToText() const
+{
+    std::string text;
     for (const RowData& row : rows_) {
-        std::string line = row.cells.empty() ? std::string() : row.cells.front();
+        if (!row.cells.empty())
+            text += row.cells.front();
         for (std::size_t i = 1; i < row.cells.size(); ++i) {
-            line += '\t';
-            line += row.cells[i];
+            text += '\t';
+            text += row.cells[i];
         }
         if (static_cast<int>(row.cells.size()) < colCount_)
-            line.append(static_cast<std::size_t>(colCount_) - row.cells.size(), '\t');
-        lines.push_back(std::move(line));
+            text.append(static_cast<std::size_t>(colCount_) - row.cells.size(), '\t');
+        text += "\r\n";
     }
-    WriteTextLines(path, lines);
+    return text;
 }
 
 const std::vector<std::string>& _TinyDim::Row(int r) const

@@ -63,9 +63,14 @@ public:
     bool LoadFromFile(const std::filesystem::path& path);
     // Appends one row per line; false (and nothing changed) for no lines.
     bool LoadFromStrings(const std::vector<std::string>& lines);
+    // Appends one row of the given cells (at least one) as a load does: ColCount rises,
+    // Modified stays.
+    void AppendRow(std::vector<std::string> cells);
     // Writes one CR LF line per row, padded with tabs to ColCount() cells. Throws
     // FileCreateError; the file that was there stays whole on failure.
     void SaveToFile(const std::filesystem::path& path) const;
+    // The bytes SaveToFile writes.
+    std::string SaveToText() const;
 
     // The cells of row r (for readers that want a whole row at once).
     const std::vector<std::string>& Row(int r) const;

@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
+#include <optional>
+
 using guitest::ReadAll;
 using guitest::WriteAll;
 
@@ -162,7 +166,7 @@ private slots:
         QCOMPARE(ReadAll(file), QByteArray("\x83\x7c\x83\x80\t00000\t\t\t\t\t\t\t\t\t\r\n"));
     }
 
-    void saveIntoAReadOnlyFolderShowsTheErrorAndKeepsTheOldFile()
+    void saveIntoAReadOnlyFolderRewritesTheFileInPlace()
     {
         const QString folder = path(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
@@ -175,10 +179,48 @@ private slots:
                 QSKIP("this file system cannot lock a folder");
             save(file);
         }
+        QVERIFY(recorder->messages.isEmpty());
+        QCOMPARE(ReadAll(file), QByteArray("No Name\t \t \t \t \t \t \t \t \t \t \r\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("roster.txt")});
+    }
+
+    void saveOverWhatMayNotBeReplacedShowsTheCreateError_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only file") << QStringLiteral("read-only");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+    }
+
+    void saveOverWhatMayNotBeReplacedShowsTheCreateError()
+    {
+        QFETCH(QString, kind);
+        const QString folder = path(QStringLiteral("targets"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/roster.txt");
+        const std::filesystem::path target = pykora::ToPath(file);
+        std::optional<UnwritableFile> locked;
+        if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(target.c_str(), 0644), 0);
+        } else {
+            QVERIFY(WriteAll(file, "old\r\n"));
+            locked.emplace(target);
+            if (!locked->ok())
+                QSKIP("this file system cannot lock a file");
+        }
+        keepOne();
+        save(file);
         QCOMPARE(recorder->messages.size(), 1);
         QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
-        QCOMPARE(ReadAll(file), QByteArray("old\r\n"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("roster.txt")});
+        if (kind == QStringLiteral("fifo"))
+            QVERIFY(std::filesystem::is_fifo(std::filesystem::symlink_status(target)));
+        else
+            QCOMPARE(ReadAll(file), QByteArray("old\r\n"));
+        locked.reset();
+        QCOMPARE(
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("roster.txt")});
+        std::filesystem::remove(target);
     }
 
     void hundredThousandLineExclusionListLoadsAndGenerationHonoursIt()

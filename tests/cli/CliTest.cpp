@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace pykora;
@@ -315,7 +316,7 @@ TEST(Cli, BadUsageIsExitTwoAndWritesNothing)
         {"nearpin", roster, "--first", "12345", "--second", "2345", "--third", "345"},
         {"draw", roster},
         {"draw", "--codes"},
-        {"--version", "draw"},
+        {"draw", "--", "--version"}, // after "--" it is no option
     };
     for (const auto& args : cases) {
         std::string label;
@@ -382,16 +383,15 @@ TEST(Cli, FilesThatCannotBeReadOrWrittenAreExitOne)
 TEST(Cli, AFailedWriteLeavesTheOldFileWhole)
 {
     TempFolder folder;
-    const auto locked = folder / "locked";
-    std::filesystem::create_directories(locked);
-    const auto roster = locked / "roster.txt";
+    const auto roster = folder / "roster.txt";
     const std::string before = RosterBytes(3);
     WriteBytes(roster, before);
-    const auto hits = locked / "hits.txt";
+    const auto hits = folder / "hits.txt";
     WriteBytes(hits, "old");
-    UnwritableFolder guard(locked);
-    if (!guard.ok())
-        GTEST_SKIP() << "cannot lock a folder here";
+    UnwritableFile lockedRoster(roster);
+    UnwritableFile lockedHits(hits);
+    if (!lockedRoster.ok() || !lockedHits.ok())
+        GTEST_SKIP() << "cannot lock a file here";
 
     Outcome o = RunArgs({"generate", roster.string(), "-o", roster.string(), "--seed", "1"});
     EXPECT_EQ(o.code, 1);
@@ -689,12 +689,26 @@ TEST(Cli, HelpListsEveryOptionOnOneScreen)
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
-TEST(Cli, VersionIsTheProgramsVersion)
+TEST(Cli, VersionWinsWhereverItStands)
 {
-    const Outcome o = RunArgs({"--version"});
-    EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(o.out, "pykora-cli 5.0.0\n");
-    EXPECT_EQ(o.err, "");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--version"},
+        {"--version", "draw"},
+        {"generate", "--version"},
+        {"check", "roster.txt", "--first", "1", "--version"},
+        {"stats", "--bogus", "--version", "extra"},
+        {"nearpin", "-o", "x", "--version"},
+        {"frobnicate", "--version"},
+    };
+    for (const auto& args : cases) {
+        const Outcome o = RunArgs(args);
+        EXPECT_EQ(o.code, 0) << args.front() << " " << o.err;
+        EXPECT_EQ(o.out, "pykora-cli 5.0.0\n") << args.front();
+        EXPECT_EQ(o.err, "");
+    }
+    // Whichever of --help and --version comes first wins.
+    EXPECT_EQ(RunArgs({"draw", "--help", "--version"}).out, cli::HelpText());
+    EXPECT_EQ(RunArgs({"draw", "--version", "--help"}).out, "pykora-cli 5.0.0\n");
 }
 
 TEST(Cli, StatsPrintsTheCoverageOfTheRoster)
@@ -731,4 +745,127 @@ TEST(Cli, StatsOfAMissingRosterIsAFileError)
     EXPECT_EQ(o.out, "");
     EXPECT_NE(o.err.find("none.txt"), std::string::npos);
     EXPECT_EQ(RunArgs({"stats"}).code, 2);
+}
+
+TEST(Cli, ACheckRefusesToWriteItsTableOverTheRoster)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, GoldenRosterBytes());
+    std::filesystem::create_symlink(roster, folder / "link.txt");
+    std::filesystem::create_hard_link(roster, folder / "hard.txt");
+    std::filesystem::create_directory(folder / "sub");
+    const std::vector<std::string> numbers = {"--first", "12345",    "--second", "2345",    "--third",
+                                              "345",     "--fourth", "05",       "--fifth", "0"};
+    const std::vector<std::string> sameFile = {roster.string(), (folder / "link.txt").string(),
+                                               (folder / "hard.txt").string(),
+                                               (folder / "sub" / ".." / "roster.txt").string()};
+    for (const std::string& out : sameFile) {
+        SCOPED_TRACE(out);
+        std::vector<std::string> args = {"check", roster.string(), "-o", out};
+        args.insert(args.end(), numbers.begin(), numbers.end());
+        const Outcome o = RunArgs(args);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find("roster file itself"), std::string::npos) << o.err;
+        EXPECT_EQ(ReadBytes(roster), GoldenRosterBytes());
+        // The near-pin check has no output file at all.
+        const Outcome n =
+            RunArgs({"nearpin", roster.string(), "--first", "12345", "--second", "2345", "-o", out});
+        EXPECT_EQ(n.code, 2);
+        EXPECT_EQ(ReadBytes(roster), GoldenRosterBytes());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.txt"));
+
+    // Another file is written as before.
+    std::vector<std::string> args = {"check", roster.string(), "-o", (folder / "hits.txt").string()};
+    args.insert(args.end(), numbers.begin(), numbers.end());
+    EXPECT_EQ(RunArgs(args).code, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "hits.txt"));
+}
+
+TEST(Cli, DashAsOutputWritesTheFileToStandardOutputAlone)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, GoldenRosterBytes());
+
+    // generate: the roster file's bytes on standard output, the report on standard error.
+    const Outcome toFile =
+        RunArgs({"generate", roster.string(), "-o", (folder / "g.txt").string(), "--seed", "8"});
+    ASSERT_EQ(toFile.code, 0) << toFile.err;
+    const Outcome toOut = RunArgs({"generate", roster.string(), "-o", "-", "--seed", "8"});
+    ASSERT_EQ(toOut.code, 0) << toOut.err;
+    EXPECT_EQ(toOut.out, ReadBytes(folder / "g.txt"));
+    EXPECT_EQ(toOut.err, toFile.out);
+
+    // check: the hit-result file likewise.
+    const std::vector<std::string> numbers = {"--first", "12345",    "--second", "2345",    "--third",
+                                              "345,678", "--fourth", "05",       "--fifth", "0,7"};
+    std::vector<std::string> args = {"check", roster.string(), "-o", "-"};
+    args.insert(args.end(), numbers.begin(), numbers.end());
+    const Outcome hits = RunArgs(args);
+    ASSERT_EQ(hits.code, 0) << hits.err;
+    EXPECT_EQ(hits.out, ReadBytes(TestData("hit_results.txt")));
+    EXPECT_EQ(hits.err, "１等：2 本、２等：2 本、３等：1 本、４等：2 本、５等：4 本 当選しました。\n");
+
+    // The codes would share standard output with the file.
+    args.push_back("--codes");
+    const Outcome both = RunArgs(args);
+    EXPECT_EQ(both.code, 2);
+    EXPECT_EQ(both.out, "");
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
+TEST(Cli, OutputThatIsNoRegularFileIsAFileError)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, GoldenRosterBytes());
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"generate", roster.string(), "-o", fifo.string(), "--seed", "1"},
+        {"check", roster.string(), "-o", fifo.string(), "--first", "12345", "--second", "2345", "--third",
+         "345", "--fourth", "45", "--fifth", "5"},
+        {"generate", roster.string(), "-o", folder.path().string(), "--seed", "1"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front());
+        const Outcome o = RunArgs(args);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find("を作成できません"), std::string::npos) << o.err;
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
+}
+
+TEST(Cli, ControlCharactersNeverReachTheTerminal)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    // Escape sequences, a bell, DEL and a byte that decodes to a C1 control, in names.
+    WriteBytes(roster, "a\x1b[2Jb\t12345\r\nc\x07\x7f\t23456\r\nd\x1b]0;title\x07\r\n\x80x\r\n");
+    auto expectClean = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            EXPECT_FALSE((c < 0x20 && c != '\n') || c == 0x7F) << "byte " << int(c) << " at " << i;
+            if (c == 0xC2 && i + 1 < text.size()) {
+                EXPECT_FALSE(static_cast<unsigned char>(text[i + 1]) <= 0x9F) << "C1 control at " << i;
+            }
+        }
+    };
+    const Outcome stats = RunArgs({"stats", roster.string()});
+    ASSERT_EQ(stats.code, 0) << stats.err;
+    expectClean(stats.out);
+    EXPECT_NE(stats.out.find("a\xEF\xBF\xBD[2Jb"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("c\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << stats.out;
+
+    // Messages name what the user typed, which may hold the same.
+    const Outcome missing = RunArgs({"stats", (folder / "\x1b[31mnone\x9b.txt").string()});
+    EXPECT_EQ(missing.code, 1);
+    expectClean(missing.err);
+    const Outcome bad = RunArgs({"stats", "--\x1b[5m"});
+    EXPECT_EQ(bad.code, 2);
+    expectClean(bad.err);
+    EXPECT_NE(bad.err.find("--\xEF\xBF\xBD[5m"), std::string::npos) << bad.err;
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 // A fresh folder for one test, removed with it.
@@ -50,7 +51,43 @@ inline std::filesystem::path TestData(const std::string& name)
     return std::filesystem::path(PYKORA_TEST_DATA) / name;
 }
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
+
+// The user and group tests switch to when they run as root: "nobody".
+inline constexpr uid_t kOtherUser = 65534;
+inline constexpr gid_t kOtherGroup = 65534;
+
+// Runs work as a user without special rights and returns its result. Root passes every
+// permission check, so then work runs in a child process as kOtherUser; a normal user runs
+// it at once. Results of 90 and above are reserved for a failed switch or a crash.
+inline int AsUnprivilegedUser(const std::function<int()>& work)
+{
+    if (geteuid() != 0)
+        return work();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0)
+            _exit(90);
+        _exit(work());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 91;
+    return WEXITSTATUS(status);
+}
+
+// Hands a file or folder to the user AsUnprivilegedUser runs as (nothing to do for a normal
+// user, who owns what it made).
+inline void GiveToUnprivilegedUser(const std::filesystem::path& path)
+{
+    if (geteuid() == 0 && ::chown(path.c_str(), kOtherUser, kOtherGroup) != 0)
+        throw std::runtime_error("chown failed");
+}
 
 // A path where a regular file exists that cannot be read: a file without read permission,
 // or, for root (who reads every file), the memory file of the process.
@@ -70,47 +107,52 @@ inline std::filesystem::path UnreadableFile(const TempFolder& folder)
 #include <sys/ioctl.h>
 #endif
 
-// Makes a folder refuse new files for the life of the object: read-only for a normal user,
-// immutable for root (who writes into read-only folders). ok() tells whether it worked.
-class UnwritableFolder {
+// Makes a file or folder refuse writes for the life of the object: read-only for a normal
+// user; immutable for root, who writes into read-only files and folders alike. A folder then
+// takes no new file; a file cannot be written, replaced or removed. ok() tells whether it
+// worked.
+class Unwritable {
 public:
-    explicit UnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder))
+    explicit Unwritable(std::filesystem::path path) : path_(std::move(path))
     {
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(path_, ec);
         if (geteuid() != 0) {
-            std::error_code ec;
-            std::filesystem::permissions(folder_,
-                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+            using std::filesystem::perms;
+            std::filesystem::permissions(path_,
+                                         folder ? perms::owner_read | perms::owner_exec : perms::owner_read,
                                          std::filesystem::perm_options::replace, ec);
             ok_ = !ec;
             return;
         }
 #ifdef __linux__
-        ok_ = setImmutable(true);
+        ok_ = setImmutable(true, folder);
+        folder_ = folder;
 #endif
     }
-    ~UnwritableFolder()
+    ~Unwritable()
     {
         if (geteuid() != 0) {
             std::error_code ec;
-            std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+            std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::replace, ec);
             return;
         }
 #ifdef __linux__
         if (ok_)
-            setImmutable(false);
+            setImmutable(false, folder_);
 #endif
     }
-    UnwritableFolder(const UnwritableFolder&) = delete;
-    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
 
     bool ok() const { return ok_; }
 
 private:
 #ifdef __linux__
-    bool setImmutable(bool on)
+    bool setImmutable(bool on, bool folder)
     {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        const int fd = ::open(path_.c_str(), O_RDONLY | (folder ? O_DIRECTORY : 0));
         if (fd < 0)
             return false;
         int flags = 0;
@@ -122,8 +164,12 @@ private:
         ::close(fd);
         return done;
     }
+    bool folder_ = false;
 #endif
 
-    std::filesystem::path folder_;
+    std::filesystem::path path_;
     bool ok_ = false;
 };
+
+using UnwritableFolder = Unwritable;
+using UnwritableFile = Unwritable;

@@ -1,10 +1,13 @@
+#include "TextFile.h"
 #include "Errors.h"
 #include "TestFiles.h"
-#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
 
 TEST(TextFile, WriteReplacesTheFileWhole)
 {
@@ -20,18 +23,28 @@ TEST(TextFile, WriteReplacesTheFileWhole)
     EXPECT_EQ(files, 1);
 }
 
-TEST(TextFile, FailedWriteToReadOnlyFolderKeepsTheOldFile)
+TEST(TextFile, FolderThatTakesNoNewFileGetsTheFileRewrittenInPlace)
 {
     TempFolder folder;
     const auto target = folder / "keep.txt";
-    WriteBytes(target, "precious\r\n");
+    WriteBytes(target, "precious old contents\r\n");
+    const auto inode = std::filesystem::status(target).type();
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
     {
         UnwritableFolder locked(folder.path());
         if (!locked.ok())
             GTEST_SKIP() << "this file system cannot lock a folder";
-        EXPECT_THROW(pykora::WriteTextLines(target, {"x"}), pykora::FileCreateError);
+        pykora::WriteTextLines(target, {"x"});
+        // A file that cannot be made (nothing to rewrite) still fails.
+        EXPECT_THROW(pykora::WriteTextLines(folder / "new.txt", {"x"}), pykora::FileCreateError);
     }
-    EXPECT_EQ(ReadBytes(target), "precious\r\n");
+    EXPECT_EQ(ReadBytes(target), "x\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::filesystem::status(target).type(), inode);
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.txt"));
 }
 
 TEST(TextFile, PathsWithJapaneseAndBlanksWork)
@@ -55,4 +68,88 @@ TEST(TextFile, ReadErrorOfAnExistingFileIsAnOpenError)
     if (!pykora::IsExistingFile(mem))
         GTEST_SKIP() << "no /proc here";
     EXPECT_THROW(pykora::ReadFileBytes(mem), pykora::FileOpenError);
+}
+
+namespace {
+
+// Collects what ReadLines hands on, as whole lines.
+class CollectLines : public pykora::LineSink {
+public:
+    explicit CollectLines(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
+    void Piece(std::string_view bytes) override
+    {
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.find_first_of(std::string_view("\r\n\0", 3)), std::string_view::npos);
+        current_ += bytes;
+    }
+    bool EndLine() override
+    {
+        lines.push_back(std::move(current_));
+        current_.clear();
+        return lines.size() < stopAfter_;
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::size_t stopAfter_;
+    std::string current_;
+};
+
+}  // namespace
+
+TEST(TextFile, ReadingPieceByPieceCutsLinesAsTheWholeTextIsCut)
+{
+    // Line ends, NULs and text put on both sides of every edge of the reader's blocks, which
+    // are far smaller than these files.
+    const std::string tails[] = {
+        "\r\n",
+        "\r",
+        "\n",
+        "\r\r\n",
+        "\n\r",
+        "\r\n\r\n",
+        std::string("a\0b\r\n", 5),
+        "",
+        "\tname\t",
+        std::string("\r\0", 2),
+    };
+    TempFolder folder;
+    const auto path = folder / "lines.txt";
+    for (const std::size_t edge : {std::size_t{1} << 16}) {
+        for (std::size_t before = edge - 3; before <= edge + 2; ++before) {
+            for (const std::string& tail : tails) {
+                for (const std::string& after : {std::string(), std::string("next"), std::string("x\r\n")}) {
+                    const std::string text = std::string(before, 'a') + tail + after;
+                    WriteBytes(path, text);
+                    CollectLines collected;
+                    pykora::ReadLines(path, collected);
+                    ASSERT_EQ(collected.lines, pykora::SplitLines(text))
+                        << "at " << before << " with tail " << ::testing::PrintToString(tail) << " then "
+                        << after;
+                }
+            }
+        }
+    }
+    // Short texts, from nothing up.
+    for (const std::string& text :
+         {std::string(), std::string("\r"), std::string("\n\n"), std::string("x"), std::string("\0x\r\n", 4),
+          std::string("\r\n\r"), std::string("a\rb\nc")}) {
+        WriteBytes(path, text);
+        CollectLines collected;
+        pykora::ReadLines(path, collected);
+        EXPECT_EQ(collected.lines, pykora::SplitLines(text)) << ::testing::PrintToString(text);
+    }
+}
+
+TEST(TextFile, ReadingStopsWhenTheReaderHasWhatItWants)
+{
+    TempFolder folder;
+    WriteBytes(folder / "f.txt", "one\rtwo\nthree\r\nfour");
+    CollectLines collected(2);
+    pykora::ReadLines(folder / "f.txt", collected);
+    EXPECT_EQ(collected.lines, (std::vector<std::string>{"one", "two"}));
+
+    CollectLines none;
+    EXPECT_THROW(pykora::ReadLines(folder / "missing.txt", none), pykora::FileOpenError);
+    EXPECT_THROW(pykora::ReadLines(UnreadableFile(folder), none), pykora::FileOpenError);
 }
