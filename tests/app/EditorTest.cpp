@@ -209,13 +209,25 @@ private slots:
             {{{Qt::Key_Home, none}, {Qt::Key_Delete, none}, {Qt::Key_A, none}, {Qt::Key_9, none}},
              QStringLiteral("92345")},
         };
+        // The texts a keyboard gives these keys: Delete carries DEL, Backspace BS, moving keys none.
+        const auto textOf = [](Qt::Key key) {
+            switch (key) {
+            case Qt::Key_Delete: return QStringLiteral("\x7f");
+            case Qt::Key_Backspace: return QStringLiteral("\b");
+            case Qt::Key_A: return QStringLiteral("a");
+            case Qt::Key_9: return QStringLiteral("9");
+            default: return QString();
+            }
+        };
         openAndRun(0, [&] {
             QLineEdit* e = orb(4);
             e->setFocus();
             for (const Case& c : cases) {
                 e->setText(QStringLiteral("12345"));
-                for (const auto& [key, modifiers] : c.keys)
-                    QTest::keyClick(e, key, modifiers);
+                for (const auto& [key, modifiers] : c.keys) {
+                    QTest::sendKeyEvent(QTest::Press, e, key, textOf(key), modifiers);
+                    QTest::sendKeyEvent(QTest::Release, e, key, textOf(key), modifiers);
+                }
                 QCOMPARE(e->text(), c.expected);
             }
         });
