@@ -6,10 +6,12 @@
 #include "Exclusions.h"
 #include "Guard.h"
 #include "Icons.h"
+#include "Locations.h"
 #include "Look.h"
 #include "Platform.h"
 #include "Text.h"
 #include "Texts.h"
+#include "Version.h"
 #include "sDelNoEdit.h"
 #include "sOrbNo.h"
 
@@ -25,6 +27,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -164,7 +167,9 @@ void TFmMain::FormCreate()
     charDim_.Clear();
     hitDim_.Clear();
     random_.Seed(ClockSeed());
-    exclusionFolder_ = ToPath(QCoreApplication::applicationDirPath());
+    exclusionFolder_ =
+        ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
+                        ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     // The list in force until "eliminate.txt" is read; the command line starts from it too.
     QStringList entries;
     for (std::string_view entry : kInitialExclusionEntries)
@@ -214,7 +219,7 @@ void TFmMain::SetUpStatusBar()
     QStatusBar* bar = ui->StatusBar;
     bar->setFixedHeight(21);
     bar->setSizeGripEnabled(true);
-    statusVersion_ = new QLabel(QStringLiteral("  Ver 5.0.0"), bar);
+    statusVersion_ = new QLabel(QStringLiteral("  Ver " PYKORA_VERSION), bar);
     statusVersion_->setObjectName(QStringLiteral("StatusPanel0"));
     statusVersion_->setFixedWidth(70);
     statusVersion_->setFrameShape(QFrame::Panel);
