@@ -62,10 +62,13 @@ public:
     RosterModel* Model() { return model_; }
     QString StatusText() const;
     void SetStatusText(const QString& text);
+    // Whether a generation run is going on (the window then takes no input).
+    bool RunInProgress() const { return running_; }
     // How often the first-idle hook has run (it must run exactly once).
     int IdleRuns() const { return idleRuns_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +103,8 @@ private:
     void LayOutOptionPanel();
     void SetUpWinningNumbers();
     void SetUpStats();
+    // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
+    void SetUpKeys();
     // Key filters of the winning-number boxes: a key set to the null character is dropped.
     void EdLuckyNumKeyPress(QChar& key);
     void EdLuckyNum2KeyPress(QChar& key);
@@ -134,6 +139,8 @@ private:
     bool Aim3WarningPending = true;
     bool NoFastZeroWarningPending = true;
     int idleRuns_ = 0;
+    bool running_ = false;
+    bool placed_ = false;
 };
 
 }  // namespace pykora

@@ -4,6 +4,7 @@
 
 #include "ui_sMain.h"
 
+#include "InputBlock.h"
 #include "Platform.h"
 #include "Text.h"
 
@@ -22,17 +23,16 @@ QString GenerationTitle()
     return QStringLiteral("乱数生成キビシイです！");
 }
 
-// Keeps a widget disabled for the life of the object, so that the window takes input
-// again however the run ends, an error included.
-class DisabledWhile {
+// Marks the window as running a generation for the life of the object.
+class RunningFlag {
 public:
-    explicit DisabledWhile(QWidget* widget) : widget_(widget) { widget_->setEnabled(false); }
-    ~DisabledWhile() { widget_->setEnabled(true); }
-    DisabledWhile(const DisabledWhile&) = delete;
-    DisabledWhile& operator=(const DisabledWhile&) = delete;
+    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningFlag() { flag_ = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
 
 private:
-    QWidget* widget_;
+    bool& flag_;
 };
 
 std::string LineBytes(const QString& line)
@@ -93,7 +93,10 @@ void TFmMain::BtMakeNoClick()
 
     GenerationResult result;
     {
-        DisabledWhile disabled(this);
+        // The window takes no input meanwhile but keeps its look: the endings placed
+        // during the pauses are there to be read.
+        InputBlock block(this);
+        const RunningFlag running(running_);
         hitDim_.Clear();
         const ExclusionIndex& exclusions = ExclusionsInForce();
 
@@ -120,7 +123,7 @@ void TFmMain::BtMakeNoClick()
             model_->refreshAll();
         }
     }
-    // The window is enabled again first: a box owned by a disabled window takes no click.
+    // The window takes input again first: the box must take its OK click.
     if (result.outcome == GenerationOutcome::Aborted)
         platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
                            GenerationTitle());
