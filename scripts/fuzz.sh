@@ -8,7 +8,7 @@ seconds="${1:-60}"
 shift || true
 "$here/scripts/install-deps.sh" clang libclang-rt-14-dev
 CXX=clang++ CC=clang cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPYKORA_FUZZ=ON -DPYKORA_BUILD_GUI=OFF -DPYKORA_BUILD_TESTS=OFF -DPYKORA_BUILD_BENCH=OFF >/dev/null
+    -DPYKORA_FUZZ=ON -DPYKORA_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DPYKORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$here/build-fuzz" --parallel "$(nproc)"
 
 targets=("$@")

@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPYKORA_SANITIZE=ON -DPYKORA_BUILD_BENCH=OFF >/dev/null
+    -DPYKORA_SANITIZE=ON -DPYKORA_WERROR=ON -DPYKORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$here/build-asan" --parallel "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"

@@ -5,9 +5,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$here/build/shots}"
-"$here/scripts/install-deps.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" --target pykora_shots
+"$here/scripts/build.sh" pykora_shots
 shots="$here/build/tests/pykora_shots"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$(mktemp -d)"
 LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$shots" "$out/ja"

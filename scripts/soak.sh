@@ -4,5 +4,5 @@
 #   scripts/soak.sh [cycles, default 1000]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/build.sh" >/dev/null
+"$here/scripts/build.sh" pykora_soak >/dev/null
 QT_QPA_PLATFORM=offscreen "$here/build/tests/pykora_soak" --cycles "${1:-1000}"

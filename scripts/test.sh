@@ -6,7 +6,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
-"$here/scripts/build.sh"
+# Warnings are errors here, and the benchmarks must keep building.
+"$here/scripts/build.sh" -DPYKORA_WERROR=ON -DPYKORA_BUILD_BENCH=ON
 (cd "$here/build" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 
 if [ "${PYKORA_SKIP_SANITIZERS:-0}" != "1" ]; then

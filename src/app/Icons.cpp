@@ -1,5 +1,6 @@
 #include "Icons.h"
 
+#include <QDirIterator>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -10,15 +11,23 @@ namespace pykora::icons {
 
 namespace {
 
+// Each picture is drawn in 16 x 16 logical pixels once per usual screen scale, so a
+// button shows one made for its screen instead of a blurred enlargement.
 QIcon Draw(const std::function<void(QPainter&)>& paint)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    paint(p);
-    p.end();
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+        const int side = qRound(16 * ratio);
+        QPixmap pixmap(side, side);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        paint(p);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void Sheet(QPainter& p, int x, int y, int w, int h)
@@ -34,6 +43,15 @@ void Sheet(QPainter& p, int x, int y, int w, int h)
 }
 
 }  // namespace
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    QDirIterator pictures(QStringLiteral(":/appicon"), QDir::Files, QDirIterator::Subdirectories);
+    while (pictures.hasNext())
+        icon.addFile(pictures.next());
+    return icon;
+}
 
 QIcon OpenSheet()
 {

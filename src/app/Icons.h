@@ -6,6 +6,9 @@
 // picture through the icon's disabled mode.
 namespace pykora::icons {
 
+// The program's own icon in every rendered size, for its windows.
+QIcon ApplicationIcon();
+
 QIcon OpenSheet();
 QIcon Floppy();
 QIcon Magnifier();

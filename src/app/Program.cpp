@@ -1,9 +1,11 @@
 #include "Program.h"
 
+#include "Icons.h"
 #include "Look.h"
 #include "Platform.h"
 #include "SingleInstance.h"
 #include "Texts.h"
+#include "Version.h"
 #include "sDelNoEdit.h"
 #include "sMain.h"
 #include "sOrbNo.h"
@@ -72,6 +74,15 @@ QString InstalledFamily(const QStringList& names)
     return {};
 }
 
+void SetUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Pykora"));
+    QApplication::setApplicationVersion(QStringLiteral(PYKORA_VERSION));
+    // Ties the windows to the installed desktop entry (Wayland app id, taskbar grouping).
+    QGuiApplication::setDesktopFileName(QStringLiteral(PYKORA_APP_ID));
+    QApplication::setWindowIcon(icons::ApplicationIcon());
+}
+
 void ApplyLook()
 {
     // The classic Windows look is the one the layout was made for, on every platform.
@@ -111,8 +122,7 @@ bool LoadQtTranslation()
 int RunPykora(int argc, char** argv)
 {
     PykoraApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pykora"));
-    QApplication::setApplicationVersion(QStringLiteral("5.0.0"));
+    SetUpApplication();
 
     SingleInstance instance;
     if (!instance.Acquire()) {

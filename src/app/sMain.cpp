@@ -7,10 +7,12 @@
 #include "Guard.h"
 #include "Icons.h"
 #include "ListColumns.h"
+#include "Locations.h"
 #include "Look.h"
 #include "Platform.h"
 #include "Text.h"
 #include "Texts.h"
+#include "Version.h"
 #include "sDelNoEdit.h"
 #include "sOrbNo.h"
 
@@ -23,6 +25,7 @@
 #include <QMimeData>
 #include <QShowEvent>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -138,7 +141,9 @@ void TFmMain::FormCreate()
     charDim_.Clear();
     hitDim_.Clear();
     random_.Seed(ClockSeed());
-    exclusionFolder_ = ToPath(QCoreApplication::applicationDirPath());
+    exclusionFolder_ =
+        ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
+                        ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     // The list in force until "eliminate.txt" is read; the command line starts from it too.
     QStringList entries;
     for (std::string_view entry : kInitialExclusionEntries)
@@ -178,7 +183,7 @@ void TFmMain::SetUpStatusBar()
     QStatusBar* bar = ui->StatusBar;
     bar->setFixedHeight(21);
     bar->setSizeGripEnabled(true);
-    statusVersion_ = new QLabel(QStringLiteral("  Ver 5.0.0"), bar);
+    statusVersion_ = new QLabel(QStringLiteral("  Ver " PYKORA_VERSION), bar);
     statusVersion_->setObjectName(QStringLiteral("StatusPanel0"));
     statusVersion_->setFixedWidth(70);
     statusVersion_->setFrameShape(QFrame::Panel);

@@ -46,7 +46,8 @@ public:
     // Files dropped on the window (the drop handler).
     void WMDropFiles(const QStringList& paths);
 
-    // Where "eliminate.txt" is looked for: the executable's folder unless set.
+    // Where "eliminate.txt" is looked for: beside the executable or in the user's data
+    // folder (see ExclusionFolder) unless set.
     void SetExclusionFolder(const std::filesystem::path& folder) { exclusionFolder_ = folder; }
     void LoadExclusionList();
     // Rebuilds both memos from the lines (CP932 bytes): the entries of the valid lines on

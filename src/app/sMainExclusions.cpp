@@ -11,7 +11,9 @@
 #include "Texts.h"
 #include "sDelNoEdit.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace pykora {
 
@@ -64,6 +66,10 @@ void TFmMain::SaveExclusionList()
                 QStringLiteral("「%1」はシフトJISで保存できない文字を含んでいます").arg(line).toStdString());
         lines.push_back(std::move(*bytes));
     }
+    // The data folder of an installed copy may not exist yet; a failure here shows up as
+    // the write's own error.
+    std::error_code ec;
+    std::filesystem::create_directories(exclusionFolder_, ec);
     WriteTextLines(ExclusionFilePath(exclusionFolder_), lines);
 }
 

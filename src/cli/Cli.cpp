@@ -12,6 +12,7 @@
 #include "Stats.h"
 #include "TextFile.h"
 #include "TinyDim.h"
+#include "Version.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,9 +23,6 @@
 #include <set>
 #include <string_view>
 
-#ifndef PYKORA_VERSION
-#define PYKORA_VERSION "5.0.0"
-#endif
 
 namespace pykora::cli {
 
@@ -276,9 +274,9 @@ std::vector<std::string> ExclusionEntries(const Arguments& args, const Generatio
     std::optional<std::vector<std::string>> lines;
     if (const std::optional<std::string> file = args.Value("--exclusions"))
         lines = ExclusionFileLines(*file, true);
-    else if (options.CbOldPom && !environment.programFolder.empty())
+    else if (options.CbOldPom && !environment.exclusionFolder.empty())
         // Read only when it matters, so a broken file beside the program spoils no other run.
-        lines = ExclusionFileLines(ExclusionFilePath(environment.programFolder), false);
+        lines = ExclusionFileLines(ExclusionFilePath(environment.exclusionFolder), false);
     if (lines)
         return ParseExclusionLines(*lines).entries;
     return {kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()};
@@ -447,8 +445,8 @@ std::string HelpText()
            "  -o OUT | HITS      roster file to write (may be ROSTER) | hit-result file\n"
            "  --seed N           seed of the random source, 0 to 4294967295 (else clock)\n"
            "  --tick ROWS        1-based rows whose check mark is set, e.g. 1,4,7\n"
-           "  --exclusions FILE  exclusion list; else eliminate.txt beside the program\n"
-           "                     when it holds a line, else the six built-in entries\n"
+           "  --exclusions FILE  exclusion list; else a non-empty eliminate.txt beside the\n"
+           "                     program or in ~/.local/share/Pykora, else six built-in ones\n"
            "  --codes            after the summary, each row's ten prize codes\n"
            "OPTION (window check box): --aim4 (CbAim4) --aim3 (CbAim3) --hit5 (CbHit5)\n"
            "  --statues (CbHitZou) --no-triple-run (CbNo3) --no-double-run (CbNo2)\n"

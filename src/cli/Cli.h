@@ -14,8 +14,8 @@ inline constexpr int kExitUsage = 2;     // bad usage, refused options, invalid 
 inline constexpr int kExitAborted = 3;   // the statue placement gave up; nothing written
 
 struct CliEnvironment {
-    // Where "eliminate.txt" is looked for: the folder of the executable. Empty: nowhere.
-    std::filesystem::path programFolder;
+    // Where "eliminate.txt" is looked for (see ExclusionFolder). Empty: nowhere.
+    std::filesystem::path exclusionFolder;
 };
 
 // Runs one command line (the arguments after the program name). Results go to out,

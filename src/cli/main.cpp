@@ -1,6 +1,8 @@
 // pykora-cli: the program entry; the commands live in Cli.cpp.
 #include "Cli.h"
 
+#include "Locations.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -16,8 +18,7 @@
 
 namespace {
 
-// The folder of the running executable, where "eliminate.txt" is kept, whatever the
-// current directory.
+// The folder of the running executable, whatever the current directory.
 std::filesystem::path ProgramFolder(const char* argv0)
 {
     std::error_code ec;
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
 #endif
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     pykora::cli::CliEnvironment environment;
-    environment.programFolder = ProgramFolder(argc > 0 ? argv[0] : nullptr);
+    environment.exclusionFolder =
+        pykora::ExclusionFolder(ProgramFolder(argc > 0 ? argv[0] : nullptr), pykora::UserDataFolder());
     const int code = pykora::cli::RunCli(args, std::cout, std::cerr, environment);
     std::cout.flush();
     if (!std::cout)

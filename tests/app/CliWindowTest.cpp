@@ -33,7 +33,7 @@ CliRun RunCli(const QStringList& args, const QString& programFolder)
     std::ostringstream out;
     std::ostringstream err;
     pykora::cli::CliEnvironment environment;
-    environment.programFolder = pykora::ToPath(programFolder);
+    environment.exclusionFolder = pykora::ToPath(programFolder);
     CliRun run;
     run.code = pykora::cli::RunCli(argv, out, err, environment);
     run.out = QString::fromStdString(out.str());

@@ -240,6 +240,28 @@ private slots:
         QCOMPARE(ReadAll(file()), written + QByteArray("4444(\x92\xc7\x89\xc1)\r\n"));
     }
 
+    // An installed copy keeps the list in the user's data folder, which need not exist yet.
+    void saveCreatesTheDataFolderOfAnInstalledCopy()
+    {
+        const QString data = dir->filePath(QStringLiteral("home/.local/share/Pykora"));
+        const auto startInstalled = [&] {
+            createWindow();
+            window->SetExclusionFolder(pykora::ToPath(data));
+            dialog = new TFmDelNo(window.get());
+            window->SetDialogs(nullptr, dialog);
+            showWindow(Wait::Idle);
+        };
+        startInstalled();
+        DialogDriver driver(dialog);
+        driver.then(typeAndSave(QStringLiteral("4444(追加)\n555")));
+        edit(driver);
+        QVERIFY(recorder->messages.isEmpty());
+        QCOMPARE(ReadAll(data + QStringLiteral("/eliminate.txt")), QByteArray("4444(\x92\xc7\x89\xc1)\r\n555\r\n"));
+
+        startInstalled();
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("4444\n555"));
+    }
+
     void savingNothingValidEmptiesTheListAndTheNextStartShowsTheInitialLines()
     {
         QVERIFY(WriteAll(file(), "55555\r\n"));

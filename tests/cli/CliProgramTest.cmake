@@ -26,7 +26,7 @@ endfunction()
 
 run_cli(code out err --version)
 expect("--version exit" "${code}" 0)
-expect("--version output" "${out}" "pykora-cli 5.0.0\n")
+expect("--version output" "${out}" "pykora-cli ${VERSION}\n")
 
 run_cli(code out err draw --seed 0)
 expect("draw exit" "${code}" 0)

@@ -1,0 +1,86 @@
+#include "Locations.h"
+
+#include "Exclusions.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fstream>
+#else
+#include <unistd.h>
+#endif
+
+namespace pykora {
+
+namespace {
+
+constexpr const char* kFolderName = "Pykora";
+
+std::filesystem::path FromEnvironment(const char* value)
+{
+    if (!value || !*value)
+        return {};
+    return std::filesystem::path(value);
+}
+
+} // namespace
+
+const char* ProcessEnvironment(const char* name)
+{
+    return std::getenv(name);
+}
+
+bool IsWritableFolder(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        return false;
+#if defined(_WIN32)
+    // The read-only attribute says nothing of a folder's access rights there: try it.
+    const std::filesystem::path probe = folder / ".pykora-write-probe";
+    bool made = false;
+    {
+        std::ofstream file(probe, std::ios::binary);
+        made = static_cast<bool>(file);
+    }
+    if (made)
+        std::filesystem::remove(probe, ec);
+    return made;
+#else
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+#endif
+}
+
+std::filesystem::path UserDataFolder(const EnvironmentLookup& environment)
+{
+#if defined(_WIN32)
+    const std::filesystem::path roaming = FromEnvironment(environment("APPDATA"));
+    return roaming.empty() ? roaming : roaming / kFolderName;
+#else
+    const std::filesystem::path home = FromEnvironment(environment("HOME"));
+#if defined(__APPLE__)
+    return home.empty() ? home : home / "Library" / "Application Support" / kFolderName;
+#else
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
+    const std::filesystem::path dataHome = FromEnvironment(environment("XDG_DATA_HOME"));
+    if (dataHome.is_absolute())
+        return dataHome / kFolderName;
+    return home.empty() ? home : home / ".local" / "share" / kFolderName;
+#endif
+#endif
+}
+
+std::filesystem::path ExclusionFolder(const std::filesystem::path& programFolder,
+                                      const std::filesystem::path& dataFolder,
+                                      const std::function<bool(const std::filesystem::path&)>& writable)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(ExclusionFilePath(programFolder), ec) || writable(programFolder) ||
+        dataFolder.empty())
+        return programFolder;
+    return dataFolder;
+}
+
+} // namespace pykora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace pykora {
+
+// Where the files the user owns ("eliminate.txt") live. A copy unpacked into a folder of the
+// user's keeps them beside the program; an installed copy, whose folder belongs to the
+// system, keeps them in the user's data folder.
+
+// Reads one environment variable; nullptr when it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// The process's own environment.
+const char* ProcessEnvironment(const char* name);
+
+// Whether the user may create files in the folder.
+bool IsWritableFolder(const std::filesystem::path& folder);
+
+// The program's folder in the user's data folder, the one the window finds through Qt:
+// $XDG_DATA_HOME/Pykora (when that is an absolute path), else $HOME/.local/share/Pykora;
+// %APPDATA%\Pykora on Windows, ~/Library/Application Support/Pykora on macOS.
+// Empty when the environment names no home.
+std::filesystem::path UserDataFolder(const EnvironmentLookup& environment = ProcessEnvironment);
+
+// The folder of "eliminate.txt": the program's folder when the file is there or the folder
+// is writable by the user; else the data folder (when there is one).
+std::filesystem::path
+ExclusionFolder(const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder,
+                const std::function<bool(const std::filesystem::path&)>& writable = IsWritableFolder);
+
+} // namespace pykora

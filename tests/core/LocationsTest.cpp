@@ -1,0 +1,111 @@
+#include "Locations.h"
+
+#include "Exclusions.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using pykora::ExclusionFolder;
+using pykora::UserDataFolder;
+
+// An environment made of the given variables only.
+pykora::EnvironmentLookup Environment(const std::map<std::string, std::string>& variables)
+{
+    return [variables](const char* name) -> const char* {
+        const auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    };
+}
+
+TEST(ExclusionFolderTest, PortableCopyOrInstalledCopy)
+{
+    TempFolder root;
+    const std::filesystem::path program = root / "bin";
+    const std::filesystem::path data = root / "data";
+    std::filesystem::create_directories(program);
+
+    struct Case {
+        const char* what;
+        bool fileBeside;
+        bool programWritable;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"a file beside a read-only program wins", true, false, program},
+        {"a writable folder without the file is a portable copy", false, true, program},
+        {"both", true, true, program},
+        {"an installed copy uses the data folder", false, false, data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(pykora::ExclusionFilePath(program));
+        if (c.fileBeside)
+            WriteBytes(pykora::ExclusionFilePath(program), "800\r\n");
+        const bool writable = c.programWritable;
+        std::filesystem::path asked;
+        const auto probe = [&](const std::filesystem::path& folder) {
+            asked = folder;
+            return writable;
+        };
+        EXPECT_EQ(ExclusionFolder(program, data, probe), c.expected);
+        if (!c.fileBeside) {
+            EXPECT_EQ(asked, program) << "the program's folder is the one whose rights count";
+        }
+    }
+}
+
+TEST(ExclusionFolderTest, NoDataFolderKeepsTheProgramFolder)
+{
+    TempFolder root;
+    EXPECT_EQ(ExclusionFolder(root.path(), {}, [](const std::filesystem::path&) { return false; }),
+              root.path());
+}
+
+TEST(ExclusionFolderTest, RealRightsOfAFolder)
+{
+    TempFolder root;
+    const std::filesystem::path data = root / "data";
+    // A fresh folder of ours is writable: a portable copy.
+    EXPECT_TRUE(pykora::IsWritableFolder(root.path()));
+    EXPECT_EQ(ExclusionFolder(root.path(), data), root.path());
+    // A folder that does not exist cannot take the file.
+    EXPECT_FALSE(pykora::IsWritableFolder(root / "missing"));
+    EXPECT_EQ(ExclusionFolder(root / "missing", data), data);
+    if (geteuid() != 0) {
+        std::filesystem::permissions(root.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(pykora::IsWritableFolder(root.path()));
+        EXPECT_EQ(ExclusionFolder(root.path(), data), data);
+    }
+}
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+TEST(UserDataFolderTest, FollowsTheXdgRules)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"data home set", {{"HOME", "/home/a"}, {"XDG_DATA_HOME", "/srv/data"}}, "/srv/data/Pykora"},
+        {"data home unset", {{"HOME", "/home/a"}}, "/home/a/.local/share/Pykora"},
+        {"data home empty", {{"HOME", "/home/a"}, {"XDG_DATA_HOME", ""}}, "/home/a/.local/share/Pykora"},
+        {"relative data home is ignored",
+         {{"HOME", "/home/a"}, {"XDG_DATA_HOME", "rel/data"}},
+         "/home/a/.local/share/Pykora"},
+        {"no home at all", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(UserDataFolder(Environment(c.variables)), c.expected);
+    }
+}
+#endif
+
+} // namespace

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Checks the built Debian package as a user's machine would get it: extracted into a
+# temporary root, its file list, control fields and desktop files, then the extracted
+# programs themselves.
+#   PackageTest.sh contents|programs <package folder> <version> <application id>
+set -euo pipefail
+what="$1"
+folder="$2"
+version="$3"
+id="$4"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+shopt -s nullglob
+debs=("$folder"/pykora_"$version"_*.deb)
+[ ${#debs[@]} -eq 1 ] || fail "expected one pykora_${version}_*.deb in $folder, found ${#debs[@]}"
+deb="${debs[0]}"
+
+root="$(mktemp -d /tmp/pykora-package.XXXXXX)"
+trap 'rm -rf "$root"' EXIT
+chmod 755 "$root"
+dpkg-deb -x "$deb" "$root"
+
+contents() {
+    # Every regular file, and nothing else: no tests, static libraries or headers.
+    local expected actual
+    expected="$(
+        {
+            echo "usr/bin/pykora"
+            echo "usr/bin/pykora-cli"
+            echo "usr/share/applications/$id.desktop"
+            echo "usr/share/metainfo/$id.metainfo.xml"
+            echo "usr/share/man/man1/pykora-cli.1.gz"
+            echo "usr/share/icons/hicolor/scalable/apps/$id.svg"
+            for size in 16 24 32 48 64 128 256; do
+                echo "usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+            done
+        } | LC_ALL=C sort
+    )"
+    actual="$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
+    [ "$actual" = "$expected" ] || fail "file list differs:$(diff <(echo "$expected") <(echo "$actual") || true)"
+
+    # The rendered icons have the sizes their folders name.
+    for size in 16 24 32 48 64 128 256; do
+        local png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+        local dims
+        dims="$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')"
+        [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+    done
+
+    # Control fields: the one version, and what the window needs at run time.
+    [ "$(dpkg-deb -f "$deb" Package)" = "pykora" ] || fail "package name"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+    local depends
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    for need in libqt6widgets6 libqt6network6 fonts-ipafont-gothic qt6-translations-l10n libc6; do
+        grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
+    done
+
+    # The desktop files are valid and name the same id, icon and program.
+    local desktop="$root/usr/share/applications/$id.desktop"
+    local metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+    local out
+    out="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate: $out"
+    [ -z "$out" ] || fail "desktop-file-validate: $out"
+    out="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli validate: $out"
+    grep -qx "Icon=$id" "$desktop" || fail "desktop entry icon"
+    grep -qx "Exec=pykora" "$desktop" || fail "desktop entry command"
+    grep -q "^Name\[ja\]=" "$desktop" || fail "no Japanese name"
+    grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
+    grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release"
+    grep -q '<summary xml:lang="ja">' "$metainfo" || fail "no Japanese summary"
+
+    # The manual page renders without complaint and names every option --help lists.
+    local page
+    page="$(gzip -dc "$root/usr/share/man/man1/pykora-cli.1.gz")"
+    out="$(groff -man -ww -z -Tutf8 <<<"$page" 2>&1)"
+    [ -z "$out" ] || fail "groff: $out"
+    local options
+    options="$("$root/usr/bin/pykora-cli" --help | grep -oE -- '--[a-z0-9-]+' | sort -u)"
+    [ -n "$options" ] || fail "no options in --help"
+    for option in $options; do
+        grep -qF -- "${option//-/\\-}" <<<"$page" || fail "the manual page lacks $option"
+    done
+    echo "package contents, control fields, desktop entry, metainfo and manual page are right"
+}
+
+programs() {
+    local cli="$root/usr/bin/pykora-cli"
+    local out
+    out="$("$cli" --version)"
+    [ "$out" = "pykora-cli $version" ] || fail "--version printed [$out]"
+
+    # eliminate.txt: beside the program when it is there, else in the user's data folder.
+    # The extracted bin folder belongs to root, so an ordinary user cannot write there.
+    local as=()
+    if [ "$(id -u)" -eq 0 ]; then
+        as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    else
+        chmod a-w "$root/usr/bin"
+    fi
+    local home
+    home="$(mktemp -d "$root/home.XXXXXX")"
+    chmod 777 "$home"
+    local all=""
+    for i in $(seq 1000 1999); do all+="${i:1:3}"$'\r\n'; done
+    printf 'A\t\t\t\t\t\t\t\t\t\t\r\nB\t\t\t\t\t\t\t\t\t\t\r\nC\t\t\t\t\t\t\t\t\t\t\r\n' >"$home/roster.txt"
+    chmod 666 "$home/roster.txt"
+    generate() {
+        (cd "$home" && env -i PATH=/usr/bin:/bin HOME="$home" "$@" "${as[@]}" "$cli" \
+            generate roster.txt -o out.txt --seed 1 --exclude-listed)
+    }
+    # Every three-digit ending listed rejects each of the 30 slots 1000 times.
+    local rejected=" オプション条件により 30000 回乱数を再生成しました。"
+
+    out="$(generate)"
+    [ "$out" != "$rejected" ] || fail "a list applied though none was written"
+
+    mkdir -p "$home/.local/share/Pykora"
+    printf '%s' "$all" >"$home/.local/share/Pykora/eliminate.txt"
+    chmod -R a+rwX "$home/.local"
+    out="$(generate)"
+    [ "$out" = "$rejected" ] || fail "the list in ~/.local/share/Pykora was not used: [$out]"
+
+    mkdir -p "$home/xdg/Pykora"
+    printf '%s' "$all" >"$home/xdg/Pykora/eliminate.txt"
+    : >"$home/.local/share/Pykora/eliminate.txt"
+    chmod -R a+rwX "$home/xdg"
+    out="$(generate XDG_DATA_HOME="$home/xdg")"
+    [ "$out" = "$rejected" ] || fail "the list in \$XDG_DATA_HOME/Pykora was not used: [$out]"
+
+    # A list beside the program wins, even where the user may not write.
+    chmod u+w "$root/usr/bin"
+    printf '%s' "$all" >"$root/usr/bin/eliminate.txt"
+    [ "$(id -u)" -eq 0 ] || chmod a-w "$root/usr/bin"
+    out="$(generate XDG_DATA_HOME="$home/.local/share")"
+    [ "$out" = "$rejected" ] || fail "the list beside the program was not used: [$out]"
+    chmod u+w "$root/usr/bin"
+    rm "$root/usr/bin/eliminate.txt"
+
+    # The window starts from the extracted files on the offscreen platform; a second copy
+    # finds it running and ends with code 1.
+    local runtime="$root/runtime"
+    mkdir -m 700 "$runtime"
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" HOME="$home" "$root/usr/bin/pykora" \
+        >"$root/gui.log" 2>&1 &
+    local gui=$!
+    for _ in $(seq 100); do
+        [ -e "$runtime/pykora.lock" ] && break
+        kill -0 "$gui" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 0.5
+    if ! kill -0 "$gui" 2>/dev/null; then
+        cat "$root/gui.log" >&2
+        fail "the extracted window did not stay up"
+    fi
+    local second=0
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" HOME="$home" timeout 30 \
+        "$root/usr/bin/pykora" >/dev/null 2>&1 || second=$?
+    kill "$gui"
+    wait "$gui" || true
+    [ "$second" -eq 1 ] || fail "a second extracted copy ended with $second, not 1"
+    echo "extracted pykora-cli and pykora run; eliminate.txt found beside or in the data folder"
+}
+
+"$what"
