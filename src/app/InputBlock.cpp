@@ -63,11 +63,6 @@ bool InputBlock::InWindow(QObject* object) const
 
 bool InputBlock::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && watched == window_) {
-        closeRequested_ = true;
-        event->ignore();
-        return true;
-    }
     if (IsInput(event->type()) && InWindow(watched)) {
         event->ignore();
         return true;

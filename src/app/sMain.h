@@ -7,6 +7,7 @@
 #include "TinyDim.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 
 namespace Ui {
 class TFmMain;
@@ -64,7 +66,7 @@ public:
     QString StatusText() const;
     void SetStatusText(const QString& text);
     // Whether a generation run is going on (the window then takes no input).
-    bool RunInProgress() const { return running_; }
+    bool RunInProgress() const { return generating_; }
     // How often the first-idle hook has run (it must run exactly once).
     int IdleRuns() const { return idleRuns_; }
 
@@ -73,6 +75,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void BtOpenClick();
@@ -106,6 +109,9 @@ private:
     void SetUpStats();
     // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
     void SetUpKeys();
+    // The list's rename by a click on the selected name.
+    void WatchListClicks(QEvent* event);
+    void RenameClickedName();
     // Key filters of the winning-number boxes: a key set to the null character is dropped.
     void EdLuckyNumKeyPress(QChar& key);
     void EdLuckyNum2KeyPress(QChar& key);
@@ -133,6 +139,13 @@ private:
     QString exclusionText_;
     std::shared_ptr<const ExclusionIndex> exclusions_;
 
+    QTimer* renameTimer_ = nullptr;
+    QPersistentModelIndex clickedName_;
+
+    // A close asked for while numbers are generated waits for the run's end.
+    bool generating_ = false;
+    bool closeAfterRun_ = false;
+
     std::filesystem::path exclusionFolder_;
     bool idleDone_ = false;
     // Each option's warning is shown the first time it is checked in a run.
@@ -140,7 +153,6 @@ private:
     bool Aim3WarningPending = true;
     bool NoFastZeroWarningPending = true;
     int idleRuns_ = 0;
-    bool running_ = false;
     bool placed_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace pykora {
 
@@ -23,13 +24,13 @@ QString GenerationTitle()
     return QStringLiteral("乱数生成キビシイです！");
 }
 
-// Marks the window as running a generation for the life of the object.
-class RunningFlag {
+// Marks the run in progress until it ends, however it ends.
+class RunningWhile {
 public:
-    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningFlag() { flag_ = false; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
+    explicit RunningWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningWhile() { flag_ = false; }
+    RunningWhile(const RunningWhile&) = delete;
+    RunningWhile& operator=(const RunningWhile&) = delete;
 
 private:
     bool& flag_;
@@ -96,7 +97,7 @@ void TFmMain::BtMakeNoClick()
         // The window takes no input meanwhile but keeps its look: the endings placed
         // during the pauses are there to be read.
         InputBlock block(this);
-        const RunningFlag running(running_);
+        RunningWhile running(generating_);
         hitDim_.Clear();
         const ExclusionIndex& exclusions = ExclusionsInForce();
 
@@ -127,6 +128,8 @@ void TFmMain::BtMakeNoClick()
     if (result.outcome == GenerationOutcome::Aborted)
         platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
                            GenerationTitle());
+    if (std::exchange(closeAfterRun_, false))
+        close();
 }
 
 } // namespace pykora

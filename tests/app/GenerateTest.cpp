@@ -139,6 +139,41 @@ private slots:
         QVERIFY2(status.match(window->StatusText()).hasMatch(), qPrintable(window->StatusText()));
     }
 
+    // The title bar's close box during a run: the window neither vanishes while the run goes
+    // on unseen nor stays open for good; it closes (and so the program ends) once the run is done.
+    void closeDuringARunClosesTheWindowWhenTheRunEnds()
+    {
+        addCharacters(10);
+        bool visibleAfterRequest = false;
+        bool runningAfterRequest = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            QCloseEvent request;
+            QCoreApplication::sendEvent(window->windowHandle(), &request);
+            QCoreApplication::processEvents();
+            visibleAfterRequest = window->isVisible();
+            runningAfterRequest = window->RunInProgress();
+        });
+        generate();
+
+        QVERIFY(runningAfterRequest);
+        QVERIFY(visibleAfterRequest);
+        // The run went to its end, then the window closed as asked.
+        const QRegularExpression number(QStringLiteral("^[0-9]{5}$"));
+        for (int r = 0; r < 10; ++r)
+            for (int c = 1; c <= pykora::kSlotCount; ++c)
+                QVERIFY2(number.match(cell(r, c)).hasMatch(), qPrintable(cell(r, c)));
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // Outside a run the close box closes at once.
+    void closeOutsideARunClosesAtOnce()
+    {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(window->windowHandle(), &request);
+        QVERIFY(request.isAccepted());
+        QVERIFY(!window->isVisible());
+    }
+
     void seededWindowGivesTheEnginesNumbers()
     {
         addCharacters(12);
@@ -254,8 +289,8 @@ private slots:
         QCOMPARE(window->Model()->rowCount(), 2);
     }
 
-    // During a run every click, key, drop and close request is ignored, while every
-    // control keeps its normal look and the placed endings their normal text colour.
+    // During a run every click, key and drop is ignored, while every control keeps its
+    // normal look and the placed endings their normal text colour.
     void runIgnoresInputButKeepsItsLook()
     {
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -274,7 +309,6 @@ private slots:
 
         QStringList changedLook;
         bool probed = false;
-        bool closeAccepted = true;
         QColor endingText;
         QTimer::singleShot(20, window.get(), [&] {
             probed = window->RunInProgress();
@@ -291,9 +325,6 @@ private slots:
             data.setUrls({QUrl::fromLocalFile(path("roster.txt"))});
             QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(window.get(), &drop);
-            QCloseEvent close;
-            QCoreApplication::sendEvent(window.get(), &close);
-            closeAccepted = close.isAccepted();
         });
         QVERIFY(guitest::WriteAll(path("roster.txt"), "x\t12345\r\n"));
         pykora::platform::SetPauseScale(0.2);
@@ -302,7 +333,6 @@ private slots:
         QVERIFY(probed);
         QVERIFY2(changedLook.isEmpty(), qPrintable(changedLook.join(QLatin1Char(' '))));
         QCOMPARE(endingText, textBefore);
-        QVERIFY(!closeAccepted);
         QVERIFY(window->isVisible());
         QCOMPARE(rows(), 3);
         QVERIFY(box("CbNoDupe")->isChecked());
