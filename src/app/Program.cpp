@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <exception>
 
 namespace pykora {
@@ -85,9 +86,17 @@ int RunPykora(int argc, char** argv)
     SetUpApplication();
 
     SingleInstance instance;
-    if (!instance.Acquire()) {
+    switch (instance.Acquire()) {
+    case SingleInstance::Start::Alone:
+        break;
+    case SingleInstance::Start::AlreadyRunning:
         instance.NotifyRunning();
         return 1;
+    case SingleInstance::Start::Unguarded:
+        // Never lock the user out over a lock: start, and say why there is no check.
+        std::fprintf(stderr, "pykora: starting without the single-instance check (%s)\n",
+                     qUtf8Printable(instance.Problem()));
+        break;
     }
 
     ApplyLook();

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace pykora {
 
 namespace {
@@ -35,7 +37,23 @@ QString ShownText(const std::string& bytes)
     return FromCp932(bytes.substr(0, kShownBytes)) + QChar(0x2026);
 }
 
+bool HasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
 }  // namespace
+
+TypedName EncodeTypedName(const QString& name)
+{
+    if (HasControlCharacter(name))
+        return {std::nullopt, QStringLiteral("キャラ名にタブや改行などの制御文字は使えません")};
+    std::optional<std::string> bytes = ToCp932(name);
+    if (!bytes)
+        return {std::nullopt, QStringLiteral("キャラ名にシフトJISで保存できない文字が含まれています")};
+    return {std::move(bytes), QString()};
+}
 
 RosterModel::RosterModel(Roster& roster, const _TinyDim& hitDim, QObject* parent)
     : QAbstractTableModel(parent), roster_(roster), hitDim_(hitDim), nameMark_(16, 16)
@@ -61,8 +79,12 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
 
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::EditRole:
+        // The in-place editor starts from the whole name, never from the list's cut.
+        if (column == 0)
+            return FromCp932(row.name);
+        [[fallthrough]];
+    case Qt::DisplayRole:
         if (column == 0)
             return ShownText(row.name);
         return ShownText(row.orbs[static_cast<std::size_t>(column - 1)]);
@@ -97,19 +119,19 @@ bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int r
 
     const QString name = value.toString();
     // An editor closed without a change leaves the name's own bytes alone.
-    if (name == ShownText(row.name))
+    if (name == FromCp932(row.name))
         return true;
     // A nameless row would be dropped when the roster is saved, so the old name stays.
     if (name.isEmpty()) {
         emit editRefused(QStringLiteral("キャラ名を空にはできません"));
         return false;
     }
-    std::optional<std::string> bytes = ToCp932(name);
-    if (!bytes) {
-        emit editRefused(QStringLiteral("キャラ名にシフトJISで保存できない文字が含まれています"));
+    TypedName typed = EncodeTypedName(name);
+    if (!typed.bytes) {
+        emit editRefused(typed.refusal);
         return false;
     }
-    row.name = std::move(*bytes);
+    row.name = std::move(*typed.bytes);
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

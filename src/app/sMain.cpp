@@ -15,18 +15,26 @@
 #include "sDelNoEdit.h"
 #include "sOrbNo.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <climits>
 
 namespace pykora {
 
@@ -48,6 +56,27 @@ public:
         painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->restore();
     }
+
+    // The name editor holds the whole name, however long, with room to type more.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const qsizetype length = index.data(Qt::EditRole).toString().size();
+            line->setMaxLength(static_cast<int>(std::min<qsizetype>(length + kLineEditMaxLength, INT_MAX)));
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    // A name the user did not touch keeps its own bytes, also bytes that do not decode.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    static constexpr int kLineEditMaxLength = 32767;
 };
 
 QPalette KeepSelectionVisible(QPalette palette)
@@ -164,7 +193,16 @@ void TFmMain::SetUpList()
     list->setItemDelegate(new GridDelegate(list));
     list->setPalette(KeepSelectionVisible(list->palette()));
     list->setIconSize(QSize(16, 16));
-    list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // A click on the selected name renames it in place after the double-click interval. The
+    // list's own delayed rename cannot be called off from here, and its timer would still
+    // fire inside the character editor that a double-click opens, putting a rename behind
+    // it; this one is stopped by the double-click itself.
+    list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    renameTimer_ = new QTimer(this);
+    renameTimer_->setSingleShot(true);
+    connect(renameTimer_, &QTimer::timeout, this, [this] { RenameClickedName(); });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, renameTimer_, &QTimer::stop);
+    list->viewport()->installEventFilter(this);
 
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);
@@ -245,7 +283,62 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->PnlInfo && event->type() == QEvent::Resize)
         LayOutOptionPanel();
+    if (watched == ui->LvList->viewport())
+        WatchListClicks(event);
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFmMain::WatchListClicks(QEvent* event)
+{
+    QTreeView* list = ui->LvList;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        renameTimer_->stop();
+        // Seen before the list acts on the press: was the name already the selected one?
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = list->indexAt(press->position().toPoint());
+        const bool plainLeft = press->button() == Qt::LeftButton && press->modifiers() == Qt::NoModifier;
+        clickedName_ = plainLeft && at.isValid() && at.column() == 0 && at == list->currentIndex() &&
+                               list->selectionModel()->isSelected(at) && !list->indexWidget(at)
+                           ? QPersistentModelIndex(at)
+                           : QPersistentModelIndex();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* release = static_cast<QMouseEvent*>(event);
+        if (clickedName_.isValid() && list->indexAt(release->position().toPoint()) == clickedName_)
+            renameTimer_->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        clickedName_ = QPersistentModelIndex();
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        // Arrives before the list opens the character editor on it.
+        renameTimer_->stop();
+        clickedName_ = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFmMain::RenameClickedName()
+{
+    const QModelIndex name = ui->LvList->currentIndex();
+    if (!name.isValid() || name.column() != 0 || QApplication::activeModalWidget() || !isEnabled())
+        return;
+    ui->LvList->edit(name);
+}
+
+void TFmMain::closeEvent(QCloseEvent* event)
+{
+    // Hiding the window now would leave the run going on unseen, still holding the
+    // single-instance lock; the window stays and closes when the run ends.
+    if (generating_) {
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QString TFmMain::StatusText() const

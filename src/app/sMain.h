@@ -7,6 +7,7 @@
 #include "TinyDim.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 
 namespace Ui {
 class TFmMain;
@@ -70,6 +72,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void BtOpenClick();
@@ -101,6 +104,9 @@ private:
     void LayOutOptionPanel();
     void SetUpWinningNumbers();
     void SetUpStats();
+    // The list's rename by a click on the selected name.
+    void WatchListClicks(QEvent* event);
+    void RenameClickedName();
     // Key filters of the winning-number boxes: a key set to the null character is dropped.
     void EdLuckyNumKeyPress(QChar& key);
     void EdLuckyNum2KeyPress(QChar& key);
@@ -127,6 +133,13 @@ private:
     const ExclusionIndex& ExclusionsInForce();
     QString exclusionText_;
     std::shared_ptr<const ExclusionIndex> exclusions_;
+
+    QTimer* renameTimer_ = nullptr;
+    QPersistentModelIndex clickedName_;
+
+    // A close asked for while numbers are generated waits for the run's end.
+    bool generating_ = false;
+    bool closeAfterRun_ = false;
 
     std::filesystem::path exclusionFolder_;
     bool idleDone_ = false;

@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace pykora {
 
@@ -33,6 +34,18 @@ public:
 
 private:
     QWidget* widget_;
+};
+
+// Marks the run in progress until it ends, however it ends.
+class RunningWhile {
+public:
+    explicit RunningWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningWhile() { flag_ = false; }
+    RunningWhile(const RunningWhile&) = delete;
+    RunningWhile& operator=(const RunningWhile&) = delete;
+
+private:
+    bool& flag_;
 };
 
 std::string LineBytes(const QString& line)
@@ -94,6 +107,7 @@ void TFmMain::BtMakeNoClick()
     GenerationResult result;
     {
         DisabledWhile disabled(this);
+        RunningWhile running(generating_);
         hitDim_.Clear();
         const ExclusionIndex& exclusions = ExclusionsInForce();
 
@@ -124,6 +138,8 @@ void TFmMain::BtMakeNoClick()
     if (result.outcome == GenerationOutcome::Aborted)
         platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
                            GenerationTitle());
+    if (std::exchange(closeAfterRun_, false))
+        close();
 }
 
 } // namespace pykora

@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "Platform.h"
 #include "Roster.h"
+#include "RosterModel.h"
 #include "Text.h"
 #include "Texts.h"
 #include "TinyDim.h"
@@ -128,18 +129,18 @@ void TFmOrbNo::BtUpdateClick()
         faults += NoCheck(edit);
     }
 
-    // The roster file is CP932: a name it cannot hold is refused rather than stored as '?'.
-    // A name left as it was keeps its own bytes, even bytes that do not decode.
-    std::optional<std::string> nameBytes;
+    // A name the roster file cannot hold (outside CP932, or with a control character that
+    // would break its line) is refused rather than stored as '?' or split. A name left as it
+    // was keeps its own bytes, even bytes that do not decode.
+    TypedName name;
     if (charName_ == loadedName_)
-        nameBytes = loadedNameBytes_;
+        name.bytes = loadedNameBytes_;
     else
-        nameBytes = ToCp932(charName_);
-    if (!nameBytes) {
+        name = EncodeTypedName(charName_);
+    if (!name.bytes) {
         SetBaseColour(ui->EdChar, kFuchsia);
         orbNoText_.clear();
-        platform::ShowInfo(QStringLiteral("キャラ名にシフトJISで保存できない文字が含まれています"),
-                           texts::ErrorTitle());
+        platform::ShowInfo(name.refusal, texts::ErrorTitle());
         return;
     }
 
@@ -147,7 +148,7 @@ void TFmOrbNo::BtUpdateClick()
         orbNoText_.clear();
         return;
     }
-    charNameBytes_ = std::move(*nameBytes);
+    charNameBytes_ = std::move(*name.bytes);
     orbNoText_ = QString::fromStdString(ToCommaText(numbers));
     accept();
 }
@@ -192,7 +193,9 @@ bool TFmOrbNo::eventFilter(QObject* watched, QEvent* event)
         // Keys that type a character are filtered; moving and deleting keys type nothing.
         auto* key = static_cast<QKeyEvent*>(event);
         const QString typed = key->text();
-        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        // Delete carries the DEL character as its text, yet types nothing.
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+            key->key() == Qt::Key_Delete)
             break;
         if (!typed.isEmpty() && !EdOrbNoKeyPress(typed) && key->key() != Qt::Key_Backspace)
             return true;

@@ -190,6 +190,49 @@ private slots:
             return;
     }
 
+    void movingAndDeletingKeysWorkInNumberEdits()
+    {
+        struct Case {
+            QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys;
+            QString expected;
+        };
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        const QList<Case> cases{
+            {{{Qt::Key_Home, none}, {Qt::Key_Delete, none}}, QStringLiteral("2345")},
+            {{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Delete, none}}, QStringLiteral("1234")},
+            {{{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Delete, none}},
+             QStringLiteral("1245")},
+            {{{Qt::Key_End, none}, {Qt::Key_Left, none}, {Qt::Key_Left, none}, {Qt::Key_Backspace, none}},
+             QStringLiteral("1245")},
+            {{{Qt::Key_End, none}, {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_Delete, none}}, QString()},
+            // After moving, typed characters are still filtered where the cursor is.
+            {{{Qt::Key_Home, none}, {Qt::Key_Delete, none}, {Qt::Key_A, none}, {Qt::Key_9, none}},
+             QStringLiteral("92345")},
+        };
+        // The texts a keyboard gives these keys: Delete carries DEL, Backspace BS, moving keys none.
+        const auto textOf = [](Qt::Key key) {
+            switch (key) {
+            case Qt::Key_Delete: return QStringLiteral("\x7f");
+            case Qt::Key_Backspace: return QStringLiteral("\b");
+            case Qt::Key_A: return QStringLiteral("a");
+            case Qt::Key_9: return QStringLiteral("9");
+            default: return QString();
+            }
+        };
+        openAndRun(0, [&] {
+            QLineEdit* e = orb(4);
+            e->setFocus();
+            for (const Case& c : cases) {
+                e->setText(QStringLiteral("12345"));
+                for (const auto& [key, modifiers] : c.keys) {
+                    QTest::sendKeyEvent(QTest::Press, e, key, textOf(key), modifiers);
+                    QTest::sendKeyEvent(QTest::Release, e, key, textOf(key), modifiers);
+                }
+                QCOMPARE(e->text(), c.expected);
+            }
+        });
+    }
+
     void randomNumberGoesIntoTheFocusedEdit()
     {
         openAndRun(0, [&] {

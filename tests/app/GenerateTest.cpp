@@ -5,6 +5,7 @@
 #include "sMain.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
@@ -125,6 +126,41 @@ private slots:
         const QRegularExpression status(
             QStringLiteral("^ オプション条件により ([0-9]+) 回乱数を再生成しました。$"));
         QVERIFY2(status.match(window->StatusText()).hasMatch(), qPrintable(window->StatusText()));
+    }
+
+    // The title bar's close box during a run: the window neither vanishes while the run goes
+    // on unseen nor stays open for good; it closes (and so the program ends) once the run is done.
+    void closeDuringARunClosesTheWindowWhenTheRunEnds()
+    {
+        addCharacters(10);
+        bool visibleAfterRequest = false;
+        bool runningAfterRequest = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            QCloseEvent request;
+            QCoreApplication::sendEvent(window->windowHandle(), &request);
+            QCoreApplication::processEvents();
+            visibleAfterRequest = window->isVisible();
+            runningAfterRequest = !window->isEnabled();
+        });
+        generate();
+
+        QVERIFY(runningAfterRequest);
+        QVERIFY(visibleAfterRequest);
+        // The run went to its end, then the window closed as asked.
+        const QRegularExpression number(QStringLiteral("^[0-9]{5}$"));
+        for (int r = 0; r < 10; ++r)
+            for (int c = 1; c <= pykora::kSlotCount; ++c)
+                QVERIFY2(number.match(cell(r, c)).hasMatch(), qPrintable(cell(r, c)));
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // Outside a run the close box closes at once.
+    void closeOutsideARunClosesAtOnce()
+    {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(window->windowHandle(), &request);
+        QVERIFY(request.isAccepted());
+        QVERIFY(!window->isVisible());
     }
 
     void seededWindowGivesTheEnginesNumbers()
