@@ -11,21 +11,37 @@ class QWidget;
 namespace pykora {
 
 // The faces the forms were laid out with: proportional for captions, fixed for numbers.
-inline QString ProportionalFace() { return QStringLiteral("ＭＳ Ｐゴシック"); }
-inline QString FixedFace() { return QStringLiteral("ＭＳ ゴシック"); }
+inline QString ProportionalFace()
+{
+    return QStringLiteral("ＭＳ Ｐゴシック");
+}
+inline QString FixedFace()
+{
+    return QStringLiteral("ＭＳ ゴシック");
+}
 
 // Sized in pixels, so that the text keeps to the controls whatever the screen's resolution.
 QFont PixelFont(const QString& family, int pixelSize, bool bold = false);
 
 // Sets one colour of the widget's own palette, in every colour group.
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
-inline void SetBaseColour(QWidget* widget, const QColor& colour)
-{
-    SetPaletteColour(widget, QPalette::Base, colour);
-}
-inline void SetTextColour(QWidget* widget, const QColor& colour)
-{
-    SetPaletteColour(widget, QPalette::WindowText, colour);
-}
 
-}  // namespace pykora
+// Black or white, whichever reads better on the background.
+QColor ContrastingText(const QColor& background);
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double ContrastRatio(const QColor& a, const QColor& b);
+// The colour itself when it reads on the background, else the nearest lighter or darker
+// shade of it that does, so a forced text colour keeps its meaning on a dark palette too.
+QColor ReadableOn(const QColor& text, const QColor& background);
+
+// A forced background with the text colour that reads on it.
+void ForceBaseColour(QWidget* widget, const QColor& colour);
+// The edit's background and text as the palette gives them.
+void PaletteBaseColour(QWidget* widget);
+// A forced caption colour, made readable on the widget's background.
+void SetTextColour(QWidget* widget, const QColor& colour);
+
+// Moves a window so that its frame is centred on its screen's free area.
+void CentreOnScreen(QWidget* window);
+
+} // namespace pykora

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Icons.h"
+#include "Look.h"
 #include "Platform.h"
 #include "SingleInstance.h"
 #include "Texts.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -51,6 +55,26 @@ void RaiseWindow(QWidget* window)
 
 }  // namespace
 
+QString InstalledFamily(const QStringList& names)
+{
+    // Fontconfig lists a family under the name in the locale's language ("IPAゴシック"
+    // under a Japanese locale, "IPAGothic" elsewhere) and keeps the others as aliases,
+    // so a family counts as installed when any of its names resolves to one of them.
+    const QStringList families = QFontDatabase::families();
+    for (const QString& name : names) {
+        if (families.contains(name))
+            return name;
+    }
+    for (const QString& name : names) {
+        QFont font(name);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        const QString resolved = QFontInfo(font).family();
+        if (names.contains(resolved))
+            return resolved;
+    }
+    return {};
+}
+
 void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Pykora"));
@@ -66,18 +90,34 @@ void ApplyLook()
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
         QApplication::setStyle(style);
 
-    const QStringList families = QFontDatabase::families();
-    auto substitute = [&](const QString& name, const QString& preferred, const QString& fallback) {
+    const QStringList fixed{QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")};
+    const QStringList proportional{QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")};
+    const QString fixedFamily = InstalledFamily(fixed);
+    const QString proportionalFamily = InstalledFamily(proportional);
+    auto substitute = [](const QString& name, const QString& preferred, const QString& fallback) {
         QStringList choices;
-        if (families.contains(preferred))
-            choices << preferred;
-        if (families.contains(fallback))
-            choices << fallback;
+        for (const QString& family : {preferred, fallback})
+            if (!family.isEmpty())
+                choices << family;
         choices << QStringLiteral("Noto Sans CJK JP") << QStringLiteral("Sans Serif");
         QFont::insertSubstitutions(name, choices);
     };
-    substitute(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"));
-    substitute(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"));
+    substitute(FixedFace(), fixedFamily, proportionalFamily);
+    substitute(ProportionalFace(), proportionalFamily, fixedFamily);
+}
+
+bool LoadQtTranslation()
+{
+    // Every text of the program is Japanese, so Qt's own texts (standard buttons, file
+    // dialogs, context menus) are too, whatever the desktop's language.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(QStringLiteral("qtbase_ja"), folder) ||
+        translator->load(QStringLiteral("qtbase_ja"), QCoreApplication::applicationDirPath() +
+                                                          QStringLiteral("/translations")))
+        return QCoreApplication::installTranslator(translator);
+    delete translator;
+    return false;
 }
 
 int RunPykora(int argc, char** argv)
@@ -99,6 +139,7 @@ int RunPykora(int argc, char** argv)
         break;
     }
 
+    LoadQtTranslation();
     ApplyLook();
     try {
         TFmMain fmMain;

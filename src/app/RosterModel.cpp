@@ -1,5 +1,6 @@
 #include "RosterModel.h"
 
+#include "Look.h"
 #include "Prize.h"
 #include "Text.h"
 
@@ -98,6 +99,10 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::BackgroundRole:
         return PrizeColour(column == 0 ? 0 : CodeOfCell(hitDim_, column - 1, index.row()));
+    case Qt::ForegroundRole:
+        // The background is always forced, so the text colour is too: a dark desktop
+        // palette's light text would vanish on it.
+        return ContrastingText(PrizeColour(column == 0 ? 0 : CodeOfCell(hitDim_, column - 1, index.row())));
     default:
         return {};
     }

@@ -35,7 +35,8 @@ TFmDelNo::TFmDelNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
 
     // The help texts sit on the dialog's face like printed text.
     for (QPlainTextEdit* memo : {ui->MmMsg1, ui->MmMsg2}) {
-        SetBaseColour(memo, memo->palette().color(QPalette::Window));
+        SetPaletteColour(memo, QPalette::Base, memo->palette().color(QPalette::Window));
+        SetPaletteColour(memo, QPalette::Text, memo->palette().color(QPalette::WindowText));
         memo->document()->setDocumentMargin(1);
     }
 

@@ -6,6 +6,7 @@
 #include "Exclusions.h"
 #include "Guard.h"
 #include "Icons.h"
+#include "ListColumns.h"
 #include "Locations.h"
 #include "Look.h"
 #include "Platform.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QStyleHints>
@@ -148,6 +150,7 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     connect(ui->BtMakeNo, &QToolButton::clicked, this, [this] { Guarded([this] { BtMakeNoClick(); }); });
     connect(ui->BtStats, &QToolButton::clicked, this, [this] { Guarded([this] { BtStatsClick(); }); });
     SetUpStats();
+    SetUpKeys();
     connect(model_, &RosterModel::editRefused, this,
             [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
 
@@ -207,11 +210,10 @@ void TFmMain::SetUpList()
     QHeaderView* header = list->header();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c <= kSlotCount; ++c) {
-        header->setSectionResizeMode(c, QHeaderView::Fixed);
+    for (int c = 1; c <= kSlotCount; ++c)
         header->resizeSection(c, 55);
-    }
+    // The name column takes the width the numbers leave, until the user drags its border.
+    new NameColumnFit(list);
 }
 
 void TFmMain::SetUpStatusBar()
@@ -438,6 +440,16 @@ void TFmMain::WMDropFiles(const QStringList& paths)
         return;
     if (HasTxtExtension(paths.front()))
         LoadRoster(paths.front());
+}
+
+void TFmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The window opens centred on the screen, once; later it stays where the user put it.
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        CentreOnScreen(this);
+    }
 }
 
 void TFmMain::dragEnterEvent(QDragEnterEvent* event)

@@ -65,10 +65,13 @@ public:
     RosterModel* Model() { return model_; }
     QString StatusText() const;
     void SetStatusText(const QString& text);
+    // Whether a generation run is going on (the window then takes no input).
+    bool RunInProgress() const { return generating_; }
     // How often the first-idle hook has run (it must run exactly once).
     int IdleRuns() const { return idleRuns_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,6 +107,8 @@ private:
     void LayOutOptionPanel();
     void SetUpWinningNumbers();
     void SetUpStats();
+    // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
+    void SetUpKeys();
     // The list's rename by a click on the selected name.
     void WatchListClicks(QEvent* event);
     void RenameClickedName();
@@ -148,6 +153,7 @@ private:
     bool Aim3WarningPending = true;
     bool NoFastZeroWarningPending = true;
     int idleRuns_ = 0;
+    bool placed_ = false;
 };
 
 }  // namespace pykora

@@ -9,9 +9,10 @@
 #include "Text.h"
 #include "Texts.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QValidator>
 
 #include <functional>
 #include <string>
@@ -22,7 +23,9 @@ namespace pykora {
 namespace {
 
 // Passes the characters a key would type through the box's key filter; a key whose text
-// the filter drops never reaches the box, so a selection stays as it was.
+// the filter drops never reaches the box, so a selection stays as it was. Text an input
+// method commits is typed too and goes through the same filter; pasted or dropped text
+// reaches the box as it is, and the check's parser judges it.
 class KeyPressFilter : public QObject {
 public:
     KeyPressFilter(std::function<void(QChar&)> keyPress, QObject* parent)
@@ -32,6 +35,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::InputMethod)
+            return FilterCommit(watched, static_cast<QInputMethodEvent*>(event));
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -50,42 +55,27 @@ public:
     }
 
 private:
+    bool FilterCommit(QObject* watched, QInputMethodEvent* event)
+    {
+        QString kept;
+        for (QChar c : event->commitString()) {
+            keyPress_(c);
+            if (!c.isNull())
+                kept += c;
+        }
+        if (kept == event->commitString())
+            return false;
+        QInputMethodEvent filtered(event->preeditString(), event->attributes());
+        filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+        QCoreApplication::sendEvent(watched, &filtered);
+        return true;
+    }
+
     std::function<void(QChar&)> keyPress_;
 };
 
-// Text that arrives other than by a key (pasted, dropped, committed by an input method)
-// keeps only the characters a key could have typed.
-class WinningNumberValidator : public QValidator {
-public:
-    WinningNumberValidator(bool commaAllowed, QObject* parent)
-        : QValidator(parent), commaAllowed_(commaAllowed)
-    {
-    }
-
-    State validate(QString& input, int& pos) const override
-    {
-        QString kept;
-        kept.reserve(input.size());
-        int cursor = pos;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QChar c = input.at(i);
-            // Backspace only ever deletes; as text it is dropped like any control character.
-            if (c != QLatin1Char('\b') && IsWinningNumberKey(c.unicode(), commaAllowed_))
-                kept.append(c);
-            else if (i < pos)
-                --cursor;
-        }
-        input = kept;
-        pos = cursor;
-        return Acceptable;
-    }
-
-private:
-    bool commaAllowed_;
-};
-
-// The box's text as the core takes it. The boxes hold ASCII only, so this never loses a
-// character in practice; text CP932 cannot hold reads as empty, which no check accepts.
+// The box's text as the core takes it. Pasted text may hold anything; text CP932 cannot
+// hold reads as empty, which no check accepts.
 std::string BoxText(const QLineEdit* box)
 {
     return ToCp932(box->text()).value_or(std::string());
@@ -103,7 +93,6 @@ void TFmMain::SetUpWinningNumbers()
     auto install = [this](QLineEdit* box, bool commaAllowed, void (TFmMain::*keyPress)(QChar&)) {
         auto filter = [this, keyPress](QChar& key) { (this->*keyPress)(key); };
         box->installEventFilter(new KeyPressFilter(filter, box));
-        box->setValidator(new WinningNumberValidator(commaAllowed, box));
         box->setInputMethodHints(commaAllowed ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     };
     install(ui->EdLuckyNum, false, &TFmMain::EdLuckyNumKeyPress);
@@ -151,21 +140,18 @@ void TFmMain::BtCheckClick()
     model_->refreshAll();
 
     const std::string first = BoxText(ui->EdLuckyNum);
-    if (first.size() != 5)
+    if (!EnablesPrizeChecks(first))
         return;
 
-    std::vector<std::string> list{first};
-    // Every box is read, also after an invalid one.
-    bool valid = ParseWinningNumbers(4, BoxText(ui->EdLuckyNum2), list);
-    valid = ParseWinningNumbers(3, BoxText(ui->EdLuckyNum3), list) && valid;
-    valid = ParseWinningNumbers(2, BoxText(ui->EdLuckyNum4), list) && valid;
-    valid = ParseWinningNumbers(1, BoxText(ui->EdLuckyNum5), list) && valid;
-    if (!valid) {
+    const std::optional<std::vector<std::string>> list =
+        BuildWinningList(first, {BoxText(ui->EdLuckyNum2), BoxText(ui->EdLuckyNum3),
+                                 BoxText(ui->EdLuckyNum4), BoxText(ui->EdLuckyNum5)});
+    if (!list) {
         platform::ShowInfo(InputErrorText(), texts::ErrorTitle());
         return;
     }
 
-    const PrizeCounts result = CheckPrizes(roster_, list, hitDim_);
+    const PrizeCounts result = CheckPrizes(roster_, *list, hitDim_);
     platform::ProcessMessages();
     SetStatusText(FromUtf8(PrizeSummary(result)));
     model_->refreshAll();
@@ -186,7 +172,7 @@ void TFmMain::BtNearCheckClick()
     model_->refreshAll();
 
     const std::string first = BoxText(ui->EdLuckyNum);
-    if (first.size() != 5)
+    if (!EnablesPrizeChecks(first))
         return;
 
     // A 2nd-prize box may hold several numbers: a near pin of any of them counts.

@@ -4,6 +4,7 @@
 
 #include "ui_sMain.h"
 
+#include "InputBlock.h"
 #include "Platform.h"
 #include "Text.h"
 
@@ -22,19 +23,6 @@ QString GenerationTitle()
 {
     return QStringLiteral("乱数生成キビシイです！");
 }
-
-// Keeps a widget disabled for the life of the object, so that the window takes input
-// again however the run ends, an error included.
-class DisabledWhile {
-public:
-    explicit DisabledWhile(QWidget* widget) : widget_(widget) { widget_->setEnabled(false); }
-    ~DisabledWhile() { widget_->setEnabled(true); }
-    DisabledWhile(const DisabledWhile&) = delete;
-    DisabledWhile& operator=(const DisabledWhile&) = delete;
-
-private:
-    QWidget* widget_;
-};
 
 // Marks the run in progress until it ends, however it ends.
 class RunningWhile {
@@ -106,7 +94,9 @@ void TFmMain::BtMakeNoClick()
 
     GenerationResult result;
     {
-        DisabledWhile disabled(this);
+        // The window takes no input meanwhile but keeps its look: the endings placed
+        // during the pauses are there to be read.
+        InputBlock block(this);
         RunningWhile running(generating_);
         hitDim_.Clear();
         const ExclusionIndex& exclusions = ExclusionsInForce();
@@ -134,7 +124,7 @@ void TFmMain::BtMakeNoClick()
             model_->refreshAll();
         }
     }
-    // The window is enabled again first: a box owned by a disabled window takes no click.
+    // The window takes input again first: the box must take its OK click.
     if (result.outcome == GenerationOutcome::Aborted)
         platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
                            GenerationTitle());

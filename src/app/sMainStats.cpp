@@ -6,6 +6,8 @@
 #include "Icons.h"
 #include "sStats.h"
 
+#include <QTimer>
+
 namespace pykora {
 
 void TFmMain::SetUpStats()
@@ -17,13 +19,38 @@ void TFmMain::SetUpStats()
     connect(model_, &QAbstractItemModel::rowsRemoved, this, follow);
     connect(model_, &QAbstractItemModel::modelReset, this, follow);
     follow();
+
+    // An open dialog follows the roster. Changes come in bursts (a generation run announces
+    // every slot), so they are gathered and the figures computed once per burst.
+    auto* refresh = new QTimer(this);
+    refresh->setObjectName(QStringLiteral("StatsRefresh"));
+    refresh->setSingleShot(true);
+    refresh->setInterval(100);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        auto* dialog = findChild<TFmStats*>();
+        if (dialog && dialog->isVisible())
+            dialog->LoadFromRoster(roster_);
+    });
+    const auto changed = [refresh] {
+        if (!refresh->isActive())
+            refresh->start();
+    };
+    connect(model_, &QAbstractItemModel::dataChanged, refresh, changed);
+    connect(model_, &QAbstractItemModel::rowsInserted, refresh, changed);
+    connect(model_, &QAbstractItemModel::rowsRemoved, refresh, changed);
+    connect(model_, &QAbstractItemModel::modelReset, refresh, changed);
 }
 
 void TFmMain::BtStatsClick()
 {
-    TFmStats dialog(this);
-    dialog.LoadFromRoster(roster_);
-    dialog.exec();
+    // One dialog, not modal, so the player can keep it beside the list.
+    auto* dialog = findChild<TFmStats*>();
+    if (!dialog)
+        dialog = new TFmStats(this);
+    dialog->LoadFromRoster(roster_);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace pykora

@@ -23,7 +23,6 @@ namespace pykora {
 
 namespace {
 
-const QColor kWindow(255, 255, 255);
 const QColor kFuchsia(255, 0, 255);
 
 // Five plain decimal digits; signs, blanks and other notations do not convert.
@@ -82,7 +81,7 @@ void TFmOrbNo::SetRandomDigits(std::function<QString(int)> randomDigits)
 void TFmOrbNo::LoadFromItem(const RosterRow& row)
 {
     ResetNoColor();
-    SetBaseColour(ui->EdChar, kWindow);
+    PaletteBaseColour(ui->EdChar);
     loadedNameBytes_ = row.name;
     loadedName_ = FromCp932(row.name);
     ui->EdChar->setText(loadedName_);
@@ -98,23 +97,23 @@ void TFmOrbNo::LoadFromItem(const RosterRow& row)
 void TFmOrbNo::ResetNoColor()
 {
     for (QLineEdit* edit : orbEdits_)
-        SetBaseColour(edit, kWindow);
+        PaletteBaseColour(edit);
 }
 
 int TFmOrbNo::NoCheck(QLineEdit* edit)
 {
     if (IsWellFormedNumber(edit->text())) {
-        SetBaseColour(edit, kWindow);
+        PaletteBaseColour(edit);
         return 0;
     }
-    SetBaseColour(edit, kFuchsia);
+    ForceBaseColour(edit, kFuchsia);
     return 1;
 }
 
 void TFmOrbNo::BtUpdateClick()
 {
     ResetNoColor();
-    SetBaseColour(ui->EdChar, kWindow);
+    PaletteBaseColour(ui->EdChar);
 
     // A name the user did not touch is taken whole, also when the edit could not show all of it.
     const bool nameEdited = ui->EdChar->text() != nameAsShown_;
@@ -138,7 +137,7 @@ void TFmOrbNo::BtUpdateClick()
     else
         name = EncodeTypedName(charName_);
     if (!name.bytes) {
-        SetBaseColour(ui->EdChar, kFuchsia);
+        ForceBaseColour(ui->EdChar, kFuchsia);
         orbNoText_.clear();
         platform::ShowInfo(name.refusal, texts::ErrorTitle());
         return;

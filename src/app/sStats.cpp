@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -28,6 +29,11 @@ const QColor kGrid(224, 224, 224);
 const QColor kMean(0, 0, 192);
 
 enum CharacterColumn { ColNo, ColName, ColNumbers, ColDigits, ColChance, CharacterColumns };
+
+QString SlotCaption(int slot)
+{
+    return QStringLiteral("Orb%1").arg(slot + 1, 2, 10, QLatin1Char('0'));
+}
 
 QString Utf8(const std::string& text)
 {
@@ -166,6 +172,16 @@ void TEndingChart::paintEvent(QPaintEvent*)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+void TEndingChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const int e = EndingAt(event->position().toPoint().x());
+        if (e >= 0)
+            emit endingClicked(e);
+    }
+    QWidget::mousePressEvent(event);
+}
+
 bool TEndingChart::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
@@ -191,9 +207,11 @@ bool TEndingChart::event(QEvent* event)
 TFmStats::TFmStats(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFmStats>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    // A window of its own beside the list: the player looks at both.
+    setModal(false);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(640, 620);
+    resize(680, 680);
 
     setFont(PixelFont(ProportionalFace(), 12));
     QFont digits = PixelFont(FixedFace(), 12);
@@ -203,12 +221,21 @@ TFmStats::TFmStats(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     SetTextColour(ui->LbNote, QColor(0, 0, 128));
     ui->LbNote->setText(QStringLiteral("※ ") + Utf8(CoverageNote()));
 
+    // The five ranks show whole: the table is as high as its header and rows, and its
+    // columns share the width, none narrower than its caption.
     QHeaderView* rankHeader = ui->LvRank->header();
     rankHeader->setSectionsMovable(false);
-    rankHeader->setStretchLastSection(true);
-    const int rankWidths[] = {100, 70, 150, 150};
-    for (int c = 0; c < 4; ++c)
-        rankHeader->resizeSection(c, rankWidths[c]);
+    rankHeader->setStretchLastSection(false);
+    rankHeader->setSectionResizeMode(QHeaderView::Stretch);
+    rankHeader->setMinimumSectionSize(rankHeader->fontMetrics().horizontalAdvance(QStringLiteral("カバー（下桁の種類）")) + 16);
+    ui->LvRank->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->LvRank->setMinimumWidth(rankHeader->minimumSectionSize() * ui->LvRank->columnCount() + 4);
+
+    ui->PbEnding->setFont(font());
+    connect(ui->PbEnding, &TEndingChart::endingClicked, this, [this](int ending) {
+        shownEnding_ = ending;
+        ShowHolders();
+    });
 
     characters_ = new QStandardItemModel(0, CharacterColumns, this);
     characters_->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("キャラ名"),
@@ -225,25 +252,25 @@ TFmStats::TFmStats(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     QHeaderView* charHeader = ui->LvChar->header();
     charHeader->setSectionsMovable(false);
     charHeader->setStretchLastSection(true);
-    const int charWidths[] = {42, 84, 46, 76};
-    for (int c = 0; c < 4; ++c)
-        charHeader->resizeSection(c, charWidths[c]);
+    // Every column as wide as its caption and figures; the name takes what is left.
+    charHeader->setMinimumSectionSize(charHeader->fontMetrics().horizontalAdvance(QStringLiteral("キャラ名")) + 16);
+    charHeader->setSectionResizeMode(QHeaderView::ResizeToContents);
+    charHeader->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    charHeader->setStretchLastSection(false);
     // Roster order until the user picks another column.
     ui->LvChar->sortByColumn(ColNo, Qt::AscendingOrder);
 
-    connect(ui->BtClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->BtClose, &QPushButton::clicked, this, &QDialog::close);
 }
 
 TFmStats::~TFmStats() = default;
 
 void TFmStats::LoadFromRoster(const Roster& roster)
 {
+    roster_ = &roster;
     stats_ = ComputeRosterStats(roster);
-    ui->LbSummary->setText(
-        QStringLiteral(
-            "キャラ %1 人、５桁の番号 %2 個。各等級の当選番号が１つずつ一様に選ばれる場合の数字です。")
-            .arg(stats_.characters)
-            .arg(stats_.numbers));
+    ui->LbSummary->setText(QStringLiteral("キャラ %1 人、５桁の番号 %2 個。").arg(stats_.characters).arg(stats_.numbers) +
+                           Utf8(CoverageBasis()));
     ShowRanks();
     ui->PbEnding->SetCounts(stats_.endingCounts);
     const RankCoverage& fourth = stats_.ranks[3];
@@ -253,6 +280,28 @@ void TFmStats::LoadFromRoster(const Roster& roster)
                                .arg(stats_.holes4.size()));
     ShowHoles();
     ShowCharacters(roster);
+    if (shownEnding_ >= 0)
+        ShowHolders();
+}
+
+QString TFmStats::HoldersText(int ending) const
+{
+    const QString caption = QStringLiteral("下２桁 %1").arg(ending, 2, 10, QLatin1Char('0'));
+    const std::string digits = QStringLiteral("%1").arg(ending, 2, 10, QLatin1Char('0')).toStdString();
+    const std::vector<SlotRef> held = roster_ ? SlotsWithEnding(*roster_, digits) : std::vector<SlotRef>();
+    if (held.empty())
+        return caption + QStringLiteral("：この下２桁の番号を持つキャラはいません。");
+    QStringList items;
+    for (const SlotRef& ref : held) {
+        const QString name = FromCp932((*roster_)[ref.row].name);
+        items.append(QStringLiteral("%1（%2）").arg(name, SlotCaption(ref.slot)));
+    }
+    return caption + QStringLiteral("（%1 個）：").arg(held.size()) + items.join(QStringLiteral("、"));
+}
+
+void TFmStats::ShowHolders()
+{
+    ui->LbHolders->setText(HoldersText(shownEnding_));
 }
 
 void TFmStats::ShowRanks()
@@ -260,14 +309,19 @@ void TFmStats::ShowRanks()
     ui->LvRank->clear();
     for (const RankCoverage& rank : stats_.ranks) {
         auto* item = new QTreeWidgetItem(ui->LvRank);
-        item->setText(0, Utf8(RankCaption(rank.rank)) + QStringLiteral("（下%1桁）").arg(rank.digits));
-        item->setText(1, QString::number(rank.numbers));
-        item->setText(2, QStringLiteral("%1 / %2").arg(rank.distinct).arg(rank.possible));
-        item->setText(3, Utf8(ChanceText(rank)));
-        item->setText(4, Utf8(ExpectedText(rank)));
-        for (int c = 1; c <= 4; ++c)
+        item->setText(0, Utf8(RankCaption(rank.rank)) + QStringLiteral("（下") + Utf8(FullWidthDigits(rank.digits)) +
+                             QStringLiteral("桁）"));
+        item->setText(1, QStringLiteral("%1 / %2").arg(rank.distinct).arg(rank.possible));
+        item->setText(2, Utf8(ChanceText(rank)));
+        item->setText(3, Utf8(ExpectedText(rank)));
+        for (int c = 1; c <= 3; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
+    // As high as its header and the five rows, no more.
+    int height = ui->LvRank->header()->sizeHint().height() + 2 * ui->LvRank->frameWidth();
+    for (int r = 0; r < ui->LvRank->topLevelItemCount(); ++r)
+        height += ui->LvRank->sizeHintForRow(r);
+    ui->LvRank->setFixedHeight(height);
 }
 
 void TFmStats::ShowHoles()

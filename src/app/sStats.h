@@ -33,9 +33,14 @@ public:
     QRect BarArea(int ending) const;
     QRect HoleMarkArea(int ending) const;
 
+signals:
+    // A bar (or the place of a missing one) was clicked.
+    void endingClicked(int ending);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QRect PlotArea() const;
@@ -45,7 +50,8 @@ private:
 };
 
 // The statistics dialog: what the roster's numbers cover, rank by rank, per two-digit
-// ending and per character. It only shows; the caller hands it the roster.
+// ending and per character. It only shows; the caller hands it the roster again whenever
+// the roster changes, so it can stay open beside the list.
 class TFmStats : public QDialog {
     Q_OBJECT
 
@@ -53,13 +59,20 @@ public:
     explicit TFmStats(QWidget* parent = nullptr);
     ~TFmStats() override;
 
+    // The roster must outlive the dialog or be handed over again.
     void LoadFromRoster(const Roster& roster);
     const RosterStats& Stats() const { return stats_; }
+    // The characters and slots holding a two-digit ending, as the dialog lists them.
+    QString HoldersText(int ending) const;
 
 private:
     void ShowRanks();
     void ShowHoles();
     void ShowCharacters(const Roster& roster);
+    void ShowHolders();
+
+    const Roster* roster_ = nullptr;
+    int shownEnding_ = -1;
 
     std::unique_ptr<Ui::TFmStats> ui;
     QStandardItemModel* characters_ = nullptr;

@@ -1,6 +1,7 @@
 // pykora-cli: the work of the main window's buttons for scripts, on the core alone.
 #include "Cli.h"
 
+#include "Cp932.h"
 #include "Errors.h"
 #include "Exclusions.h"
 #include "Filters.h"
@@ -345,23 +346,20 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
     return kExitDone;
 }
 
-// The 1st-prize number: five ASCII digits, as the window's box holds them when its check
-// buttons are usable.
-std::string FirstPrize(const Arguments& args, std::string_view error)
+// A winning-number box's text as the window's check reads it: the box's characters in
+// CP932; text CP932 cannot hold reads as empty, which no check accepts.
+std::string BoxText(const std::optional<std::string>& text)
 {
-    const std::string first = args.Value("--first").value_or("");
-    if (first.size() != 5 || !AllDigits(first))
-        throw UsageError{std::string(error), false};
-    return first;
+    return EncodeCp932(text.value_or("")).value_or(std::string());
 }
 
-// One lower-prize box: the window's boxes hold only digits and commas.
-bool ParseBox(int length, const std::optional<std::string>& text, std::vector<std::string>& list)
+// The 1st-prize number: usable when the window's check buttons would be.
+std::string FirstPrize(const Arguments& args, std::string_view error)
 {
-    const std::string box = text.value_or("");
-    if (!std::all_of(box.begin(), box.end(), [](char c) { return (c >= '0' && c <= '9') || c == ','; }))
-        return false;
-    return ParseWinningNumbers(length, box, list);
+    const std::string first = BoxText(args.Value("--first"));
+    if (!EnablesPrizeChecks(first))
+        throw UsageError{std::string(error), false};
+    return first;
 }
 
 void PrintCodes(const _TinyDim& hitDim, std::size_t rowCount, std::ostream& out)
@@ -376,18 +374,16 @@ void PrintCodes(const _TinyDim& hitDim, std::size_t rowCount, std::ostream& out)
 int Check(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     const std::string rosterPath = OnlyPositional(args);
-    std::vector<std::string> list{FirstPrize(args, kWinningNumbersText)};
-    // Every box is read, also after an invalid one, as the window does.
-    bool valid = ParseBox(4, args.Value("--second"), list);
-    valid = ParseBox(3, args.Value("--third"), list) && valid;
-    valid = ParseBox(2, args.Value("--fourth"), list) && valid;
-    valid = ParseBox(1, args.Value("--fifth"), list) && valid;
-    if (!valid)
+    const std::string first = FirstPrize(args, kWinningNumbersText);
+    const std::optional<std::vector<std::string>> list =
+        BuildWinningList(first, {BoxText(args.Value("--second")), BoxText(args.Value("--third")),
+                                 BoxText(args.Value("--fourth")), BoxText(args.Value("--fifth"))});
+    if (!list)
         throw UsageError{kWinningNumbersText, false};
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);
     _TinyDim hitDim;
-    const PrizeCounts counts = CheckPrizes(roster.rows, list, hitDim);
+    const PrizeCounts counts = CheckPrizes(roster.rows, *list, hitDim);
     if (const std::optional<std::string> hitsPath = args.Value("-o"))
         SaveHitResults(*hitsPath, roster.rows, hitDim);
 
@@ -403,7 +399,7 @@ int NearPin(const Arguments& args, std::ostream& out, std::ostream& err)
     const std::string error = std::string(kWinningNumbersText) + "（ニアピンチェック）";
     const std::string first = FirstPrize(args, error);
     std::vector<std::string> seconds;
-    if (!ParseBox(4, args.Value("--second"), seconds))
+    if (!ParseWinningNumbers(4, BoxText(args.Value("--second")), seconds))
         throw UsageError{error, false};
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);

@@ -71,6 +71,18 @@ bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::str
     return valid;
 }
 
+std::optional<std::vector<std::string>> BuildWinningList(std::string_view first,
+                                                         const std::array<std::string_view, 4>& lower)
+{
+    std::vector<std::string> list{std::string(first)};
+    bool valid = true;
+    for (std::size_t box = 0; box < lower.size(); ++box)
+        valid = ParseWinningNumbers(4 - static_cast<int>(box), lower[box], list) && valid;
+    if (!valid)
+        return std::nullopt;
+    return list;
+}
+
 int PrizeOfNumber(std::string_view number, const std::vector<std::string>& list)
 {
     if (number.size() < kNumberLength)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ bool EnablesPrizeChecks(std::string_view firstPrizeText);
 // count of the box's prize (4 to 1). Every item of the right length is appended; the
 // result is false when the text is empty or any item has another length.
 bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::string>& list);
+
+// The list a prize check runs on: the 1st-prize text, then the numbers of the 2nd- to
+// 5th-prize boxes in order. Nothing when a lower box is invalid; every box is read.
+std::optional<std::vector<std::string>> BuildWinningList(std::string_view first,
+                                                         const std::array<std::string_view, 4>& lower);
 
 // The best prize rank (1 to 5) the number wins against the list, 0 for none. An entry's
 // length tells its rank (6 - length); the number must be five characters to win.

@@ -187,18 +187,46 @@ std::string FifthChanceText(const CharacterCoverage& character)
     return Decimal(character.lastDigits, -1) + "%";
 }
 
-std::string RankCaption(int rank)
+std::string FullWidthDigits(int value)
 {
     static const char* const kFullWidth[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
-    if (rank < 0 || rank > 9)
-        return std::to_string(rank) + "等";
-    return std::string(kFullWidth[rank]) + "等";
+    if (value < 0)
+        return std::to_string(value);
+    std::string text;
+    for (char c : std::to_string(value))
+        text += kFullWidth[c - '0'];
+    return text;
+}
+
+std::string RankCaption(int rank)
+{
+    return FullWidthDigits(rank) + "等";
 }
 
 std::string CoverageNote()
 {
-    return "下桁を散らすと「１本以上当たる確率」は上がりますが、「当選本数の期待値」は"
-           "番号の数だけで決まり、散らしても増えません。カバー率は儲けではありません。";
+    return "下桁をばらけさせると『１本以上当たる確率』は上がりますが、『当選本数の期待値』は"
+           "番号の数だけで決まるので増えません。";
+}
+
+std::string CoverageBasis()
+{
+    return "どの番号も同じ確率で出るとした場合の値です。上の等級にも当たる番号は、下の等級の分にも数えています。";
+}
+
+std::vector<SlotRef> SlotsWithEnding(const Roster& roster, std::string_view ending)
+{
+    std::vector<SlotRef> slots;
+    if (ending.empty() || ending.size() > 5)
+        return slots;
+    for (std::size_t r = 0; r < roster.size(); ++r) {
+        for (int s = 0; s < kSlotCount; ++s) {
+            const std::string& number = roster[r].orbs[static_cast<std::size_t>(s)];
+            if (IsLotteryNumber(number) && number.compare(5 - ending.size(), ending.size(), ending) == 0)
+                slots.push_back({r, s});
+        }
+    }
+    return slots;
 }
 
 std::string FormatStatsReport(const RosterStats& stats, const Roster& roster)
@@ -208,12 +236,11 @@ std::string FormatStatsReport(const RosterStats& stats, const Roster& roster)
     out += "キャラ: " + std::to_string(stats.characters) + " 人  番号: " + std::to_string(stats.numbers) +
            " 個（５桁の数字の番号だけを数えます）\n\n";
 
-    out += "各等級の当選番号が１つずつ一様に選ばれる場合\n";
-    out += PadRight("等級", 6) + PadRight("一致", 8) + PadLeft("番号数", 8) + "  " + PadRight("カバー", 16) +
-           PadLeft("１本以上当たる確率", 20) + PadLeft("当選本数の期待値", 18) + "\n";
+    out += CoverageBasis() + "\n";
+    out += PadRight("等級", 6) + PadRight("一致", 8) + PadRight("カバー", 16) + PadLeft("１本以上当たる確率", 20) +
+           PadLeft("当選本数の期待値", 18) + "\n";
     for (const RankCoverage& rank : stats.ranks) {
-        out += PadRight(RankCaption(rank.rank), 6) + PadRight("下" + std::to_string(rank.digits) + "桁", 8) +
-               PadLeft(std::to_string(rank.numbers), 8) + "  " +
+        out += PadRight(RankCaption(rank.rank), 6) + PadRight("下" + FullWidthDigits(rank.digits) + "桁", 8) +
                PadRight(std::to_string(rank.distinct) + " / " + std::to_string(rank.possible), 16) +
                PadLeft(ChanceText(rank), 20) + PadLeft(ExpectedText(rank), 18) + "\n";
     }

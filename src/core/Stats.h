@@ -66,9 +66,23 @@ std::string ExpectedText(const RankCoverage& rank);
 std::string FifthChanceText(const CharacterCoverage& character);
 // Full-width rank caption, "１等".
 std::string RankCaption(int rank);
+// The value in full-width digits, as captions write them ("５").
+std::string FullWidthDigits(int value);
 
 // The note shown beside the figures: coverage is not profit.
 std::string CoverageNote();
+// What the figures assume and count, said plainly.
+std::string CoverageBasis();
+
+// One number slot of the roster: its row and its slot (0 to 9).
+struct SlotRef {
+    std::size_t row = 0;
+    int slot = 0;
+    bool operator==(const SlotRef&) const = default;
+};
+// The slots whose lottery number ends in the ending (one to five ASCII digits), in roster
+// order.
+std::vector<SlotRef> SlotsWithEnding(const Roster& roster, std::string_view ending);
 
 // The figures as plain UTF-8 text with Japanese labels, names decoded from CP932.
 std::string FormatStatsReport(const RosterStats& stats, const Roster& roster);

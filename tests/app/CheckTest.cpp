@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(box(name.toLatin1().constData())->text(), kept);
     }
 
-    void fullWidthPastedAndInputMethodTextKeepsOnlyWhatAKeyCouldType()
+    void fullWidthKeysAndInputMethodTextKeepOnlyWhatAKeyCouldType()
     {
         QLineEdit* first = box("EdLuckyNum");
         QLineEdit* second = box("EdLuckyNum2");
@@ -153,32 +153,86 @@ private slots:
         QCOMPARE(first->text(), QStringLiteral("124"));
         QCOMPARE(second->text(), QStringLiteral("1278,9"));
         QVERIFY(!checksEnabled());
+    }
 
-        // Pasted text: a letter or a sign never reaches the box, so neither the letter nor
-        // "-0009" (which would read as -9) can make five characters.
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        const QList<std::pair<QString, QString>> pastes{
-            {QStringLiteral("12a45"), QStringLiteral("1245")},
-            {QStringLiteral("-0009"), QStringLiteral("0009")},
-            {QStringLiteral("1 2,3"), QStringLiteral("123")},
-            {QStringLiteral("５4321"), QStringLiteral("4321")},
+    // Pasted text reaches a box as it is; the 1st box keeps its five characters and the
+    // enabling rule judges it.
+    void pastedTextReachesTheFirstBoxUnfiltered_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("digits") << "54321" << "54321" << true;
+        QTest::newRow("too long") << "1234567" << "12345" << true;
+        QTest::newRow("letter") << "12a45" << "12a45" << false;
+        QTest::newRow("reads as -9") << "-0009" << "-0009" << false;
+        QTest::newRow("blanks") << "1 2 3" << "1 2 3" << false;
+        QTest::newRow("full-width digit") << QStringLiteral("５4321") << QStringLiteral("５4321") << false;
+    }
+
+    void pastedTextReachesTheFirstBoxUnfiltered()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(bool, usable);
+        QLineEdit* first = box("EdLuckyNum");
+        QGuiApplication::clipboard()->setText(pasted);
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(first->text(), shown);
+        QCOMPARE(checksEnabled(), usable);
+    }
+
+    // In the lower boxes blanks of pasted text separate numbers like commas.
+    void pastedBlanksSeparateLikeCommas_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("2nd blank") << "EdLuckyNum2" << "2345 9999" << true;
+        QTest::newRow("2nd comma and blank") << "EdLuckyNum2" << "2345, 9999" << true;
+        QTest::newRow("3rd tab and blanks") << "EdLuckyNum3" << " 345\t678 " << true;
+        QTest::newRow("5th blanks") << "EdLuckyNum5" << "0  7" << true;
+        QTest::newRow("2nd run together") << "EdLuckyNum2" << "23459999" << false;
+        QTest::newRow("3rd wrong length") << "EdLuckyNum3" << "345 67" << false;
+    }
+
+    void pastedBlanksSeparateLikeCommas()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pasted);
+        QFETCH(bool, valid);
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        // The comma forms of the same numbers, for comparison.
+        type("EdLuckyNum2", QStringLiteral("2345,9999"));
+        click("BtCheck");
+        const QString commaStatus = window->StatusText();
+        QVERIFY(!commaStatus.isEmpty());
+        auto texts = [this] {
+            QStringList all;
+            for (const auto& message : recorder->messages)
+                all.append(message.text);
+            recorder->messages.clear();
+            return all;
         };
-        for (const auto& [pasted, kept] : pastes) {
-            first->clear();
-            clipboard->setText(pasted);
-            first->paste();
-            QCOMPARE(first->text(), kept);
-            QVERIFY2(!checksEnabled(), qPrintable(pasted));
-        }
-        first->clear();
-        clipboard->setText(QStringLiteral("54321"));
-        first->paste();
-        QVERIFY(checksEnabled());
+        const QStringList commaMessages = texts();
+        QVERIFY(!commaMessages.contains(kInputError));
 
-        second->clear();
-        clipboard->setText(QStringLiteral("1234, 5678\t9999"));
-        second->paste();
-        QCOMPARE(second->text(), QStringLiteral("1234,56789999"));
+        QLineEdit* edit = box(name.toLatin1().constData());
+        edit->clear();
+        QGuiApplication::clipboard()->setText(pasted);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), pasted);
+        window->SetStatusText(QString());
+        click("BtCheck");
+        if (valid) {
+            QCOMPARE(texts(), commaMessages);
+            QCOMPARE(window->StatusText(), commaStatus);
+        } else {
+            QCOMPARE(texts(), QStringList{kInputError});
+        }
     }
 
     void editingKeysAndSelectionStillWork()

@@ -209,6 +209,12 @@ private slots:
                            QStringLiteral("000,123,456,789"), QStringLiteral("00,05,50,99,"),
                            QStringLiteral("0,3,7")}
             << false;
+        // Pasted text: blanks and tabs separate numbers like commas, in both.
+        QTest::newRow("pasted blanks")
+            << QStringList{QStringLiteral("00000"), QStringLiteral("0000 1234, 5678"),
+                           QStringLiteral(" 000\t123  456 789 "), QStringLiteral("00 05 50 99"),
+                           QStringLiteral("0 3 7")}
+            << false;
         // Winning numbers drawn from the roster's own sequence, so that high prizes occur.
         pykora::RandomSource random(20240601);
         const QString first = QString::fromStdString(random.RandomDigits(5));

@@ -106,10 +106,10 @@ private slots:
             orb(1)->setText(QStringLiteral("00000"));
             clickUpdate();
             QVERIFY(dialog->isVisible());
-            QCOMPARE(colour(orb(1)), QColor(255, 255, 255));
+            QCOMPARE(colour(orb(1)), QApplication::palette().color(QPalette::Base));
             QCOMPARE(colour(orb(3)), QColor(255, 0, 255));
             QCOMPARE(colour(orb(8)), QColor(255, 0, 255));
-            QCOMPARE(colour(orb(2)), QColor(255, 255, 255));
+            QCOMPARE(colour(orb(2)), QApplication::palette().color(QPalette::Base));
         });
         if (QTest::currentTestFailed())
             return;

@@ -374,9 +374,9 @@ private slots:
         QCOMPARE(at("PnlList"), QRect(0, 0, 572, 383));
         QCOMPARE(at("MmDelNo"), QRect(8, 8, 369, 369));
         QCOMPARE(at("BtDelNoSave"), QRect(388, 340, 181, 37));
-        QCOMPARE(at("LbMsg1"), QRect(384, 12, 70, 13));
+        QCOMPARE(at("LbMsg1"), QRect(384, 10, 70, 16));
         QCOMPARE(at("MmMsg2"), QRect(388, 120, 175, 73));
-        QCOMPARE(at("LbMsg4"), QRect(396, 212, 158, 13));
+        QCOMPARE(at("LbMsg4"), QRect(396, 211, 158, 16));
         dialog->hide();
     }
 };

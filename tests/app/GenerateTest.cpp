@@ -4,8 +4,14 @@
 #include "Text.h"
 #include "sMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMap>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSet>
@@ -107,13 +113,18 @@ private slots:
         fillHitDim("3");
         QCOMPARE(colour(0, 1), QColor(255, 255, 0));
 
-        // While the run pumps messages the window takes no input.
-        bool enabledDuringRun = true;
-        QTimer::singleShot(0, window.get(), [&] { enabledDuringRun = window->isEnabled(); });
+        // While the run pumps messages the window takes no input, but is not disabled.
+        bool runningSeen = false;
+        bool enabledDuringRun = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            runningSeen = window->RunInProgress();
+            enabledDuringRun = window->isEnabled();
+        });
         generate();
 
-        QVERIFY(!enabledDuringRun);
-        QVERIFY(window->isEnabled());
+        QVERIFY(runningSeen);
+        QVERIFY(enabledDuringRun);
+        QVERIFY(!window->RunInProgress());
         QVERIFY(recorder->messages.isEmpty());
         QCOMPARE(window->HitDim().Count(), 0);
         const QRegularExpression number(QStringLiteral("^[0-9]{5}$"));
@@ -140,7 +151,7 @@ private slots:
             QCoreApplication::sendEvent(window->windowHandle(), &request);
             QCoreApplication::processEvents();
             visibleAfterRequest = window->isVisible();
-            runningAfterRequest = !window->isEnabled();
+            runningAfterRequest = window->RunInProgress();
         });
         generate();
 
@@ -278,6 +289,63 @@ private slots:
         QCOMPARE(window->Model()->rowCount(), 2);
     }
 
+    // During a run every click, key and drop is ignored, while every control keeps its
+    // normal look and the placed endings their normal text colour.
+    void runIgnoresInputButKeepsItsLook()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        addCharacters(3);
+        tick(1);
+        box("CbHitZou")->setChecked(true);
+        auto* first = find<QLineEdit>("EdLuckyNum");
+        first->setFocus();
+        QTest::keyClicks(first, QStringLiteral("12"));
+        QCOMPARE(first->text(), QStringLiteral("12"));
+
+        QMap<QString, bool> enabledBefore;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            enabledBefore[w->objectName()] = w->isEnabled();
+        const QColor textBefore = window->Model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>();
+
+        QStringList changedLook;
+        bool probed = false;
+        QColor endingText;
+        QTimer::singleShot(20, window.get(), [&] {
+            probed = window->RunInProgress();
+            for (QWidget* w : window->findChildren<QWidget*>())
+                if (enabledBefore.value(w->objectName(), w->isEnabled()) != w->isEnabled())
+                    changedLook.append(w->objectName());
+            endingText = window->Model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>();
+            // Input of every kind.
+            QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+            QTest::keyClicks(first, QStringLiteral("345"));
+            QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+            QTest::mouseClick(box("CbNoDupe"), Qt::LeftButton);
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path("roster.txt"))});
+            QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window.get(), &drop);
+        });
+        QVERIFY(guitest::WriteAll(path("roster.txt"), "x\t12345\r\n"));
+        pykora::platform::SetPauseScale(0.2);
+        generate();
+
+        QVERIFY(probed);
+        QVERIFY2(changedLook.isEmpty(), qPrintable(changedLook.join(QLatin1Char(' '))));
+        QCOMPARE(endingText, textBefore);
+        QVERIFY(window->isVisible());
+        QCOMPARE(rows(), 3);
+        QVERIFY(box("CbNoDupe")->isChecked());
+        QCOMPARE(first->text(), QStringLiteral("12"));
+        QCOMPARE(cell(0, 1).size(), 5);
+
+        // The focus is back where it was: typing goes on in the same box.
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("345"));
+        QCOMPARE(first->text(), QStringLiteral("12345"));
+        QVERIFY(button("BtCheck")->isEnabled());
+    }
+
     void statueEndingsAreOnShowDuringThePause()
     {
         addCharacters(3);
@@ -288,14 +356,14 @@ private slots:
         // the window is disabled then.
         PaintProbe probe(list->viewport(), [&] {
             return cell(1, 1) + QLatin1Char('|') + cell(0, 1) +
-                   (window->isEnabled() ? QStringLiteral("|enabled") : QStringLiteral("|disabled"));
+                   (window->RunInProgress() ? QStringLiteral("|running") : QStringLiteral("|idle"));
         });
         // The pause keeps the event loop running: a timer goes on firing meanwhile.
         int ticksShowingEndings = 0;
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            if (cell(1, 1).size() == 1 && !window->isEnabled())
+            if (cell(1, 1).size() == 1 && window->RunInProgress())
                 ++ticksShowingEndings;
         });
         ticker.start();
@@ -303,7 +371,7 @@ private slots:
         generate();
         ticker.stop();
 
-        const QRegularExpression ending(QStringLiteral("^[0-9]\\|\\|disabled$"));
+        const QRegularExpression ending(QStringLiteral("^[0-9]\\|\\|running$"));
         int painted = 0;
         for (const QString& seen : probe.seen)
             painted += ending.match(seen).hasMatch() ? 1 : 0;

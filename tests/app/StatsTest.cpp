@@ -61,31 +61,20 @@ private:
         return lines;
     }
 
-    // Opens the dialog through the real button; inspect runs while it is up, then the
-    // dialog is closed whatever inspect found.
+    // Opens the dialog through the real button; inspect runs while it is up beside the
+    // window, then the dialog is closed.
     void withDialog(const std::function<void(TFmStats*)>& inspect)
     {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<TFmStats*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll.stop();
-            seen = true;
-            inspect(dialog);
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtClose")), Qt::LeftButton);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        poll.start();
         QTest::mouseClick(button("BtStats"), Qt::LeftButton);
-        poll.stop();
-        QVERIFY2(seen, "the statistics dialog did not open modally");
+        auto* dialog = window->findChild<TFmStats*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        inspect(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtClose")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
         QVERIFY(recorder->messages.isEmpty());
-        // The dialog lives for one showing.
-        QVERIFY(window->findChild<TFmStats*>() == nullptr);
     }
 
     static QString rankCell(TFmStats* dialog, int rank, int column)
@@ -171,23 +160,26 @@ private slots:
         loadRoster(AllEndingsWithOneHole());
         withDialog([this](TFmStats* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("統計"));
-            QVERIFY(dialog->isModal());
             QCOMPARE(dialog->parentWidget(), window.get());
 
-            // rank, column: N, D / 10^L, chance of at least one win, expected wins
-            QCOMPARE(rankCell(dialog, 4, 1), QStringLiteral("98"));
-            QCOMPARE(rankCell(dialog, 4, 2), QStringLiteral("98 / 100"));
-            QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("98%"));
-            QCOMPARE(rankCell(dialog, 4, 4), QStringLiteral("0.98"));
-            QCOMPARE(rankCell(dialog, 5, 2), QStringLiteral("10 / 10"));
-            QCOMPARE(rankCell(dialog, 5, 3), QStringLiteral("100%"));
-            QCOMPARE(rankCell(dialog, 5, 4), QStringLiteral("9.8"));
-            QCOMPARE(rankCell(dialog, 3, 2), QStringLiteral("98 / 1000"));
-            QCOMPARE(rankCell(dialog, 1, 3), QStringLiteral("0.098%"));
-            QVERIFY(rankCell(dialog, 1, 0).startsWith(QStringLiteral("１等")));
-            const QString note = find<QLabel>(dialog, "LbNote")->text();
-            QVERIFY2(note.contains(QStringLiteral("期待値")) && note.contains(QStringLiteral("カバー率")),
-                     qPrintable(note));
+            // rank, column: D / 10^L, chance of at least one win, expected wins
+            QCOMPARE(rankCell(dialog, 4, 1), QStringLiteral("98 / 100"));
+            QCOMPARE(rankCell(dialog, 4, 2), QStringLiteral("98%"));
+            QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("0.98"));
+            QCOMPARE(rankCell(dialog, 5, 1), QStringLiteral("10 / 10"));
+            QCOMPARE(rankCell(dialog, 5, 2), QStringLiteral("100%"));
+            QCOMPARE(rankCell(dialog, 5, 3), QStringLiteral("9.8"));
+            QCOMPARE(rankCell(dialog, 3, 1), QStringLiteral("98 / 1000"));
+            QCOMPARE(rankCell(dialog, 1, 2), QStringLiteral("0.098%"));
+            QCOMPARE(rankCell(dialog, 1, 0), QStringLiteral("１等（下５桁）"));
+            QCOMPARE(rankCell(dialog, 5, 0), QStringLiteral("５等（下１桁）"));
+            QCOMPARE(dialog->findChild<QTreeWidget*>(QStringLiteral("LvRank"))->columnCount(), 4);
+            QCOMPARE(find<QLabel>(dialog, "LbSummary")->text(),
+                     QStringLiteral("キャラ 10 人、５桁の番号 98 個。どの番号も同じ確率で出るとした場合の値です。"
+                                    "上の等級にも当たる番号は、下の等級の分にも数えています。"));
+            QCOMPARE(find<QLabel>(dialog, "LbNote")->text(),
+                     QStringLiteral("※ 下桁をばらけさせると『１本以上当たる確率』は上がりますが、"
+                                    "『当選本数の期待値』は番号の数だけで決まるので増えません。"));
 
             // The chart: its counts, a red mark under each hole and none under a held ending.
             auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
@@ -218,6 +210,54 @@ private slots:
             QCOMPARE(list->model()->index(1, 3).data().toString(), QStringLiteral("8"));
             QCOMPARE(list->model()->index(1, 4).data().toString(), QStringLiteral("80%"));
             QCOMPARE(list->model()->index(0, 4).data().toString(), QStringLiteral("100%"));
+        });
+    }
+
+    // The dialog stays open beside the window, can be resized and follows the roster.
+    void dialogFollowsTheRosterWhileOpen()
+    {
+        loadRoster(AllEndingsWithOneHole());
+        QTest::mouseClick(button("BtStats"), Qt::LeftButton);
+        auto* dialog = window->findChild<TFmStats*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(dialog->minimumSize() != dialog->maximumSize());
+        const QSize before = dialog->size();
+        dialog->resize(before + QSize(120, 80));
+        QCOMPARE(dialog->size(), before + QSize(120, 80));
+        QCOMPARE(dialog->Stats().characters, 10);
+
+        // The window still takes clicks: a new character shows in the open dialog.
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        QTRY_COMPARE(dialog->Stats().characters, 11);
+        QTRY_COMPARE(find<QTreeView>(dialog, "LvChar")->model()->rowCount(), 11);
+        // A new roster too; and a second click shows the same dialog.
+        loadRoster({QStringLiteral("solo\t12345")});
+        QTRY_COMPARE(dialog->Stats().numbers, 1);
+        QTest::mouseClick(button("BtStats"), Qt::LeftButton);
+        QCOMPARE(window->findChildren<TFmStats*>().size(), 1);
+    }
+
+    // Clicking a bar, or the place of a missing one, names who holds that ending.
+    void clickedBarListsItsHolders()
+    {
+        loadRoster(AllEndingsWithOneHole());
+        withDialog([this](TFmStats* dialog) {
+            auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
+            auto* holders = find<QLabel>(dialog, "LbHolders");
+            QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(13).center());
+            QCOMPARE(holders->text(), QStringLiteral("下２桁 13：この下２桁の番号を持つキャラはいません。"));
+            QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(12).center());
+            QCOMPARE(holders->text(), QStringLiteral("下２桁 12（1 個）：chara1（Orb03）"));
+            QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(99).center());
+            QCOMPARE(holders->text(), QStringLiteral("下２桁 99（1 個）：chara9（Orb10）"));
+        });
+        // A crowded ending lists every holder in roster order.
+        loadRoster({QStringLiteral("a\t11105\t22205"), QStringLiteral("b\t33305"), QStringLiteral("c\t12345")});
+        withDialog([this](TFmStats* dialog) {
+            auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
+            QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(5).center());
+            QCOMPARE(find<QLabel>(dialog, "LbHolders")->text(),
+                     QStringLiteral("下２桁 05（3 個）：a（Orb01）、a（Orb02）、b（Orb01）"));
         });
     }
 
@@ -269,8 +309,8 @@ private slots:
         find<QCheckBox>(window.get(), "CbAim4")->setChecked(true);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
         withDialog([this](TFmStats* dialog) {
-            QCOMPARE(rankCell(dialog, 4, 2), QStringLiteral("100 / 100"));
-            QCOMPARE(rankCell(dialog, 4, 4), QStringLiteral("1.00"));
+            QCOMPARE(rankCell(dialog, 4, 1), QStringLiteral("100 / 100"));
+            QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("1.00"));
             const auto& counts = find<pykora::TEndingChart>(dialog, "PbEnding")->Counts();
             QVERIFY(std::all_of(counts.begin(), counts.end(), [](int n) { return n == 1; }));
             QVERIFY(find<QPlainTextEdit>(dialog, "MmHoles")
@@ -282,10 +322,10 @@ private slots:
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
         withDialog([this](TFmStats* dialog) {
             // A hundred free draws all but never hit a hundred different endings.
-            QCOMPARE(rankCell(dialog, 4, 1), QStringLiteral("100"));
-            QCOMPARE(rankCell(dialog, 4, 4), QStringLiteral("1.00"));
+            QCOMPARE(dialog->Stats().numbers, 100);
+            QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("1.00"));
             QVERIFY(dialog->Stats().ranks[3].distinct < 100);
-            QCOMPARE(rankCell(dialog, 4, 2),
+            QCOMPARE(rankCell(dialog, 4, 1),
                      QStringLiteral("%1 / 100").arg(dialog->Stats().ranks[3].distinct));
             const auto& counts = find<pykora::TEndingChart>(dialog, "PbEnding")->Counts();
             QVERIFY(std::count(counts.begin(), counts.end(), 0) > 0);

@@ -552,6 +552,36 @@ TEST(Cli, CheckPrintsTheSummaryCodesAndWritesTheHitFile)
     EXPECT_EQ(o.out, "１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。\n");
 }
 
+// Text pasted into the window's boxes may hold blanks, which separate numbers like commas;
+// the command line takes the same texts and gives the same result as the comma forms.
+TEST(Cli, BlanksSeparateWinningNumbersLikeCommas)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, GoldenRosterBytes());
+    auto check = [&](const std::vector<std::string>& boxes) {
+        std::vector<std::string> args = {"check", roster.string(), "--codes"};
+        const char* const names[] = {"--first", "--second", "--third", "--fourth", "--fifth"};
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            args.push_back(names[i]);
+            args.push_back(boxes[i]);
+        }
+        return RunArgs(args);
+    };
+    const Outcome commas = check({"12345", "2345,9999", "345,678", "05,77", "0,7"});
+    ASSERT_EQ(commas.code, 0) << commas.err;
+    const std::vector<std::vector<std::string>> pasted = {
+        {"12345", "2345 9999", "345 678", "05 77", "0 7"},
+        {"12345", "2345, 9999", "345 ,678", " 05\t77 ", "0\t\t7"},
+        {"12345", "2345 9999,", "  345   678", "05,77", "0 7 "},
+    };
+    for (const std::vector<std::string>& boxes : pasted) {
+        const Outcome o = check(boxes);
+        EXPECT_EQ(o.code, 0) << boxes[1] << " | " << o.err;
+        EXPECT_EQ(o.out, commas.out) << boxes[1];
+    }
+}
+
 TEST(Cli, InvalidWinningNumbersAreTheWindowsMessage)
 {
     const std::vector<std::vector<std::string>> checks = {
@@ -563,7 +593,7 @@ TEST(Cli, InvalidWinningNumbersAreTheWindowsMessage)
         {"--first", "12345", "--second", "234", "--third", "345", "--fourth", "45", "--fifth", "5"},
         {"--first", "12345", "--second", "2345,,6789", "--third", "345", "--fourth", "45", "--fifth", "5"},
         {"--first", "12345", "--second", ",2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
-        {"--first", "12345", "--second", "2345 6789", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "12345", "--second", "2345 678", "--third", "345", "--fourth", "45", "--fifth", "5"},
         {"--first", "12345", "--second", "2345", "--fourth", "45", "--fifth", "5"}, // no --third
         {"--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", ""},
         {"--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5,12"},

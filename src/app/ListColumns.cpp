@@ -1,0 +1,46 @@
+#include "ListColumns.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace pykora {
+
+NameColumnFit::NameColumnFit(QTreeView* view) : QObject(view), view_(view)
+{
+    QHeaderView* header = view->header();
+    for (int c = 0; c < header->count(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+    // A section resized while this object is not fitting was dragged by the user.
+    connect(header, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 0 && !fitting_)
+            userSized_ = true;
+    });
+    connect(header, &QHeaderView::sectionCountChanged, this, [this] { Fit(); });
+    view->viewport()->installEventFilter(this);
+    Fit();
+}
+
+void NameColumnFit::Fit()
+{
+    if (userSized_)
+        return;
+    QHeaderView* header = view_->header();
+    int others = 0;
+    for (int c = 1; c < header->count(); ++c)
+        others += header->sectionSize(c);
+    fitting_ = true;
+    header->resizeSection(0, std::max(header->minimumSectionSize(), view_->viewport()->width() - others));
+    fitting_ = false;
+}
+
+bool NameColumnFit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        Fit();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace pykora

@@ -1,0 +1,161 @@
+// Renders every window of the program to PNG files, for looking at captions, Qt's own
+// texts and colours by eye:  pykora_shots OUT_FOLDER [dark]
+#include "Platform.h"
+#include "Program.h"
+#include "Roster.h"
+#include "Text.h"
+#include "sDelNoEdit.h"
+#include "sMain.h"
+#include "sOrbNo.h"
+#include "sStats.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+QPalette DarkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(35, 35, 35));
+    p.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(53, 53, 53));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
+
+void Save(QWidget* widget, const QString& file)
+{
+    QApplication::processEvents();
+    const bool ok = widget->grab().save(file);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pykora_shots OUT_FOLDER [dark]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const bool dark = argc > 2 && qstrcmp(argv[2], "dark") == 0;
+    QDir().mkpath(out);
+    auto name = [&](const char* base) {
+        return out + QLatin1Char('/') + QString::fromLatin1(base) +
+               (dark ? QStringLiteral("-dark.png") : QStringLiteral(".png"));
+    };
+
+    pykora::LoadQtTranslation();
+    pykora::ApplyLook();
+    if (dark)
+        QApplication::setPalette(DarkPalette());
+
+    QByteArray roster;
+    for (int i = 0; i < 12; ++i) {
+        roster += (i % 2 ? QByteArray("\x83\x4c\x83\x83\x83\x89\x96\xbc") : QByteArray("Bob")) +
+                  QByteArray::number(i);
+        for (int s = 0; s < 10; ++s)
+            roster += '\t' + QByteArray::number(10000 + (i * 7919 + s * 104729) % 90000);
+        roster += "\r\n";
+    }
+    const QString rosterPath = QDir(out).filePath(QStringLiteral("roster.txt"));
+    QFile file(rosterPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(roster) != roster.size())
+        return 1;
+    file.close();
+
+    pykora::TFmMain window;
+    auto* orbNo = new pykora::TFmOrbNo(&window);
+    auto* delNo = new pykora::TFmDelNo(&window);
+    window.SetDialogs(orbNo, delNo);
+    window.show();
+    Save(&window, name("main-empty"));
+    window.LoadRoster(rosterPath);
+    Save(&window, name("main-loaded"));
+
+    auto set = [&](const char* box, const char* text) {
+        window.findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QString::fromLatin1(text));
+    };
+    const QString first = window.Model()->index(1, 3).data().toString();
+    set("EdLuckyNum", first.toLatin1().constData());
+    set("EdLuckyNum2", "1234 5678");
+    set("EdLuckyNum3", "123");
+    set("EdLuckyNum4", "00,01,02");
+    set("EdLuckyNum5", "7");
+    pykora::platform::SetMessageHook([](const pykora::platform::MessageRecord&) {});
+    window.findChild<QToolButton*>(QStringLiteral("BtCheck"))->click();
+    Save(&window, name("main-checked"));
+
+    window.findChild<QCheckBox*>(QStringLiteral("CbHit5"))->setChecked(true);
+    Save(&window, name("main-checkboxes"));
+    window.findChild<QCheckBox*>(QStringLiteral("CbHit5"))->setChecked(false);
+
+    // A statue run pauses to show the endings it placed.
+    window.Model()->setCheckBoxes(true);
+    window.Model()->setData(window.Model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    window.findChild<QCheckBox*>(QStringLiteral("CbHitZou"))->setChecked(true);
+    bool paused = false;
+    QTimer::singleShot(150, &window, [&] {
+        paused = true;
+        Save(&window, name("main-pause"));
+    });
+    window.findChild<QToolButton*>(QStringLiteral("BtMakeNo"))->click();
+    if (!paused)
+        std::printf("no pause seen\n");
+    window.findChild<QCheckBox*>(QStringLiteral("CbHitZou"))->setChecked(false);
+    pykora::platform::SetMessageHook({});
+
+    orbNo->LoadFromItem(window.Characters()[1]);
+    orbNo->show();
+    Save(orbNo, name("editor"));
+    orbNo->NoCheck(orbNo->findChild<QLineEdit*>(QStringLiteral("EdOrbNo02")));
+    orbNo->findChild<QLineEdit*>(QStringLiteral("EdOrbNo03"))->setText(QStringLiteral("12"));
+    orbNo->NoCheck(orbNo->findChild<QLineEdit*>(QStringLiteral("EdOrbNo03")));
+    Save(orbNo, name("editor-fault"));
+    orbNo->hide();
+
+    delNo->show();
+    Save(delNo, name("exclusions"));
+    delNo->hide();
+
+    pykora::TFmStats stats(&window);
+    stats.LoadFromRoster(window.Characters());
+    stats.show();
+    Save(&stats, name("stats"));
+    stats.hide();
+
+    QFileDialog dialog(&window, QStringLiteral("開く"), out,
+                       QStringLiteral("テキストファイル(*.TXT);;すべてのファイル(*.*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    Save(&dialog, name("file-dialog"));
+    dialog.hide();
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("エラー"),
+                    QStringLiteral("当選番号が空欄又は正しく入力されていない箇所があります"), QMessageBox::Ok,
+                    &window);
+    box.show();
+    Save(&box, name("message-box"));
+    QMessageBox question(QMessageBox::Warning, QStringLiteral("名前を付けて保存"), QStringLiteral("x"),
+                         QMessageBox::Yes | QMessageBox::No, &window);
+    question.show();
+    Save(&question, name("question-box"));
+    return 0;
+}
