@@ -4,12 +4,16 @@
 
 #include "Icons.h"
 #include "Look.h"
+#include "Text.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace pykora {
 
@@ -72,7 +76,42 @@ void TFmDelNo::ApplyFonts()
 
 void TFmDelNo::SetMemoLines(const QStringList& lines)
 {
+    fileLines_.clear();
     ui->MmDelNo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TFmDelNo::SetFileLines(const std::vector<std::string>& lines)
+{
+    fileLines_.clear();
+    QStringList shown;
+    for (const std::string& bytes : lines) {
+        shown.append(FromCp932(bytes));
+        fileLines_.emplace_back(shown.back(), bytes);
+    }
+    ui->MmDelNo->setPlainText(shown.join(QLatin1Char('\n')));
+}
+
+std::vector<std::optional<std::string>> TFmDelNo::MemoBytes() const
+{
+    // The file's lines by their shown text, in file order; equal texts are matched in turn,
+    // so unchanged lines keep their own bytes even where two of them read alike.
+    QHash<QString, QList<const std::string*>> original;
+    for (const auto& [text, bytes] : fileLines_)
+        original[text].append(&bytes);
+    QHash<QString, int> used;
+
+    std::vector<std::optional<std::string>> result;
+    for (const QString& line : MemoLines()) {
+        const auto it = original.constFind(line);
+        if (it == original.constEnd()) {
+            result.push_back(ToCp932(line));
+            continue;
+        }
+        int& next = used[line];
+        result.emplace_back(*it->at(std::min(next, static_cast<int>(it->size()) - 1)));
+        ++next;
+    }
+    return result;
 }
 
 QStringList TFmDelNo::MemoLines() const

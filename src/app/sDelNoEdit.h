@@ -5,6 +5,10 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QKeyEvent;
 
@@ -24,6 +28,12 @@ public:
     ~TFmDelNo() override;
 
     void SetMemoLines(const QStringList& lines);
+    // Shows the file's lines (CP932 bytes) and remembers their bytes, so that a line the user
+    // leaves as it is keeps them when saved, bytes CP932 cannot decode included.
+    void SetFileLines(const std::vector<std::string>& lines);
+    // The bytes each memo line is saved as: a line that reads as one SetFileLines showed
+    // keeps that line's bytes, any other is encoded; nothing for a line CP932 cannot hold.
+    std::vector<std::optional<std::string>> MemoBytes() const;
     // The memo's lines; CR LF, a lone CR and LF all end a line.
     QStringList MemoLines() const;
     QString MemoText() const;
@@ -48,6 +58,8 @@ private:
     QRect memoDesign_;
     QRect saveDesign_;
     QList<QPair<QWidget*, QRect>> topRightDesign_;
+    // The lines SetFileLines showed: their text as shown and their bytes.
+    std::vector<std::pair<QString, std::string>> fileLines_;
 };
 
 } // namespace pykora

@@ -45,12 +45,8 @@ void TFmMain::ApplyExclusionList(const std::vector<std::string>& lines)
         entries.append(QString::fromStdString(entry));
     ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
 
-    if (fmDelNo_) {
-        QStringList full;
-        for (const std::string& line : lists.lines)
-            full.append(FromCp932(line));
-        fmDelNo_->SetMemoLines(full);
-    }
+    if (fmDelNo_)
+        fmDelNo_->SetFileLines(lists.lines);
 }
 
 void TFmMain::SaveExclusionList()
@@ -58,13 +54,15 @@ void TFmMain::SaveExclusionList()
     if (!fmDelNo_)
         return;
     std::vector<std::string> lines;
-    for (const QString& line : fmDelNo_->MemoLines()) {
-        std::optional<std::string> bytes = ToCp932(line);
+    const QStringList memo = fmDelNo_->MemoLines();
+    std::vector<std::optional<std::string>> bytes = fmDelNo_->MemoBytes();
+    for (qsizetype i = 0; i < memo.size(); ++i) {
         // Never store '?' in place of a character the file cannot hold.
-        if (!bytes)
-            throw PykoraError(
-                QStringLiteral("「%1」はシフトJISで保存できない文字を含んでいます").arg(line).toStdString());
-        lines.push_back(std::move(*bytes));
+        if (!bytes[static_cast<std::size_t>(i)])
+            throw PykoraError(QStringLiteral("「%1」はシフトJISで保存できない文字を含んでいます")
+                                  .arg(memo[i])
+                                  .toStdString());
+        lines.push_back(std::move(*bytes[static_cast<std::size_t>(i)]));
     }
     // The data folder of an installed copy may not exist yet; a failure here shows up as
     // the write's own error.
@@ -86,11 +84,14 @@ void TFmMain::BtDelNoEditClick()
 
         std::vector<std::string> lines;
         QString refused;
-        for (const QString& line : fmDelNo_->MemoLines()) {
-            if (std::optional<std::string> bytes = ToCp932(line))
-                lines.push_back(std::move(*bytes));
-            else if (refused.isEmpty() && IsValidLine(line))
-                refused = line;
+        const QStringList memo = fmDelNo_->MemoLines();
+        std::vector<std::optional<std::string>> bytes = fmDelNo_->MemoBytes();
+        for (qsizetype i = 0; i < memo.size(); ++i) {
+            // A line left as it was keeps its bytes, even those no character stands for.
+            if (std::optional<std::string>& line = bytes[static_cast<std::size_t>(i)])
+                lines.push_back(std::move(*line));
+            else if (refused.isEmpty() && IsValidLine(memo[i]))
+                refused = memo[i];
             // An invalid line would vanish anyway; whether it fits the file does not matter.
         }
         if (refused.isEmpty()) {

@@ -305,6 +305,24 @@ private slots:
         QCOMPARE(ReadAll(file()), QByteArray("12345(\x8f\xce)\r\n800\r\n"));
     }
 
+    void linesLeftAsTheyWereKeepTheirBytesWhateverTheyHold()
+    {
+        // A hand-edited file: bytes Shift_JIS cannot decode, and a character that has two
+        // codes (an IBM extension kept in the NEC rows), which encoding would not give back.
+        const QByteArray kept("22222(\xff\xfe)\r\n33333(\x85\x40)\r\n44444(\xee\xef)\r\n55555(ok)\r\n");
+        QVERIFY(WriteAll(file(), kept));
+        start();
+        DialogDriver driver(dialog);
+        driver.then([this] {
+            dialogMemo()->appendPlainText(QStringLiteral("66666(追加)"));
+            QTest::mouseClick(saveButton(), Qt::LeftButton);
+        });
+        edit(driver);
+        QVERIFY(recorder->messages.isEmpty());
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("22222\n33333\n44444\n55555\n66666"));
+        QCOMPARE(ReadAll(file()), kept + QByteArray("66666(\x92\xc7\x89\xc1)\r\n"));
+    }
+
     void cancellingAfterARefusalRestoresTheTextBeforeTheEdit()
     {
         start();
@@ -347,7 +365,8 @@ private slots:
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("22222\n33333"));
         QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("22222(new)\n33333"));
         // No temporary file is left beside it.
-        QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("eliminate.txt")});
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("eliminate.txt")});
     }
 
     void theDialogKeepsItsEdgesWhenResized()
