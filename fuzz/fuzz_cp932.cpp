@@ -3,6 +3,8 @@
 #include "Cp932.h"
 #include "FuzzSupport.h"
 
+#include <utility>
+
 namespace {
 
 bool IsValidUtf8(std::string_view s)
@@ -21,6 +23,19 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
+// The text as it reads back: what Linux input methods type is written as the Windows form.
+std::string WindowsForms(std::string_view s)
+{
+    static const std::pair<std::string_view, std::string_view> forms[] = {
+        {"\u301C", "\uFF5E"}, {"\u2212", "\uFF0D"}, {"\u2016", "\u2225"}, {"\u00A2", "\uFFE0"},
+        {"\u00A3", "\uFFE1"}, {"\u00AC", "\uFFE2"}, {"\u2014", "\u2015"}};
+    std::string out(s);
+    for (const auto& [typed, windows] : forms)
+        for (std::size_t at = out.find(typed); at != std::string::npos; at = out.find(typed, at + windows.size()))
+            out.replace(at, typed.size(), windows);
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -35,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Arbitrary bytes as UTF-8: either refused or encoded to something that decodes back.
     if (const std::optional<std::string> encoded = pykora::EncodeCp932(bytes))
-        FUZZ_CHECK(pykora::DecodeCp932(*encoded) == std::string(bytes));
+        FUZZ_CHECK(pykora::DecodeCp932(*encoded) == WindowsForms(bytes));
     return 0;
 }

@@ -1,107 +1,130 @@
 #include "Cp932.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "Cp932Tables.h"
+
+#include <cstdint>
 
 namespace pykora {
 
 namespace {
 
-// One conversion descriptor per call; iconv state is cheap to make and keeping it local
-// keeps the functions safe to call from anywhere.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (ok())
-            iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+constexpr char16_t kReplacement = 0xFFFD;
 
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts as much as possible; returns false at the first byte that cannot be
-    // converted, leaving in/inLeft there.
-    bool run(const char*& in, std::size_t& inLeft, std::string& out)
-    {
-        char buffer[1024];
-        while (inLeft > 0) {
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            char* src = const_cast<char*>(in);
-            const std::size_t rc = iconv(cd_, &src, &inLeft, &dst, &dstLeft);
-            const int err = errno;
-            in = src;
-            out.append(buffer, sizeof buffer - dstLeft);
-            if (rc == static_cast<std::size_t>(-1)) {
-                if (err == E2BIG)
-                    continue;
-                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-bool IsLeadByte(unsigned char b)
+char* PutUtf8(char* out, char16_t c)
 {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Reads one code point of strict UTF-8 at i (no overlong forms, no surrogates, nothing past
+// U+10FFFF) and moves past it; -1 when the bytes there are not UTF-8.
+std::int32_t NextCodePoint(std::string_view s, std::size_t& i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    std::size_t n;
+    std::int32_t cp;
+    std::int32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return -1;
+    }
+    if (s.size() - i < n)
+        return -1;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
+    i += n;
+    return cp;
 }
 
 }  // namespace
 
 std::string DecodeCp932(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    Converter conv("UTF-8", "CP932");
-    if (!conv.ok()) {
-        // Without a converter keep ASCII and mark the rest.
-        for (char c : bytes)
-            out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : std::string("\xEF\xBF\xBD");
-        return out;
-    }
-    const char* in = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        if (conv.run(in, left, out))
-            break;
-        // Skip the bad sequence: a lead byte takes its (bad) trail byte with it unless the
-        // trail is plain ASCII that can stand on its own.
-        std::size_t skip = 1;
-        const auto b = static_cast<unsigned char>(*in);
-        if (IsLeadByte(b) && left >= 2) {
-            const auto t = static_cast<unsigned char>(in[1]);
-            if (t >= 0x80)
-                skip = 2;
+    // No byte gives more than three bytes of UTF-8; write straight into the room.
+    std::string out(bytes.size() * 3, '\0');
+    char* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            ++i;
+            continue;
         }
-        out += "\xEF\xBF\xBD";
-        in += skip;
-        left -= skip;
+        const char16_t single = cp932::kSingle[b];
+        if (single != cp932::kNone) {
+            o = PutUtf8(o, single);
+            ++i;
+            continue;
+        }
+        if (cp932::IsLead(b) && i + 1 < size) {
+            const unsigned char t = in[i + 1];
+            if (t >= cp932::kTrailFirst && t < cp932::kTrailFirst + cp932::kTrailCount) {
+                const char16_t c = cp932::kDouble[cp932::LeadIndex(b)][t - cp932::kTrailFirst];
+                if (c != cp932::kNone) {
+                    o = PutUtf8(o, c);
+                    i += 2;
+                    continue;
+                }
+            }
+            // A bad pair takes its trail byte with it, unless the trail is plain ASCII that
+            // can stand on its own.
+            o = PutUtf8(o, kReplacement);
+            i += t >= 0x80 ? 2 : 1;
+            continue;
+        }
+        o = PutUtf8(o, kReplacement);
+        ++i;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
 std::optional<std::string> EncodeCp932(std::string_view utf8)
 {
-    Converter conv("CP932", "UTF-8");
-    if (!conv.ok())
-        return std::nullopt;
-    std::string out;
-    const char* in = utf8.data();
-    std::size_t left = utf8.size();
-    if (!conv.run(in, left, out))
-        return std::nullopt;
-    // A best-fit mapping would change the text (the yen sign becoming a backslash, say):
-    // only what reads back the same counts as held.
-    if (DecodeCp932(out) != utf8)
-        return std::nullopt;
+    // No character takes more bytes in CP932 than in UTF-8.
+    std::string out(utf8.size(), '\0');
+    char* o = out.data();
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::int32_t cp = NextCodePoint(utf8, i);
+        // Every character CP932 holds lies in the Basic Multilingual Plane.
+        if (cp < 0 || cp > 0xFFFF)
+            return std::nullopt;
+        const std::uint16_t code = cp932::kEncode[cp932::kEncodePage[cp >> 8]][cp & 0xFF];
+        if (code == cp932::kNone)
+            return std::nullopt;
+        if (code >= 0x100)
+            *o++ = static_cast<char>(code >> 8);
+        *o++ = static_cast<char>(code & 0xFF);
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

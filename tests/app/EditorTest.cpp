@@ -270,6 +270,32 @@ private slots:
         QCOMPARE(cell(0, 0), QStringLiteral("勇者"));
     }
 
+    void nameFromALinuxInputMethodIsSavedInTheWindowsForm()
+    {
+        openAndRun(0, [&] {
+            QLineEdit* name = edit("EdChar");
+            name->setFocus();
+            name->clear();
+            // What a Linux input method commits: the wave dash U+301C, not U+FF5E.
+            QInputMethodEvent im(QString(), {});
+            im.setCommitString(QStringLiteral("ミミ\u301C"));
+            QCoreApplication::sendEvent(name, &im);
+            QCOMPARE(name->text(), QStringLiteral("ミミ\u301C"));
+            fillValid();
+            clickUpdate();
+            QVERIFY(!dialog->isVisible());
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(recorder->messages.isEmpty());
+        // The bytes of "ミミ～" (U+FF5E), as Windows writes them.
+        const std::string bytes("\x83\x7e\x83\x7e\x81\x60");
+        QCOMPARE(window->Characters()[0].name, bytes);
+        QCOMPARE(cell(0, 0), QStringLiteral("ミミ\uFF5E"));
+        QVERIFY(window->SaveRoster(path("CharList.txt")));
+        QVERIFY(guitest::ReadAll(path("CharList.txt")).startsWith(QByteArray::fromStdString(bytes + "\t")));
+    }
+
     void undecodableNameBytesSurviveAnEditOfTheNumbers()
     {
         window->Characters()[0].name = "\x81\x20x\xff";

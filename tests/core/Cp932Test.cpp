@@ -2,35 +2,101 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 using pykora::DecodeCp932;
 using pykora::EncodeCp932;
 
-TEST(Cp932, DecodesIncludingNecAndIbmRows)
+namespace {
+
+struct Pair {
+    const char* bytes;
+    const char* text;
+    const char* what;
+};
+
+// Both ways: these bytes read as this text, and the text is written as these bytes.
+const Pair kPairs[] = {
+    {"\x83\x4c\x83\x83\x83\x89\x96\xbc", "キャラ名", "JIS X 0208 kana and kanji"},
+    {"abc 123\t\\~", "abc 123\t\\~", "ASCII, backslash and tilde kept"},
+    {"\xb1\xdf", "ｱﾟ", "half-width kana"},
+    {"\x87\x40\x87\x54", "①Ⅰ", "NEC row 13"},
+    {"\xfa\x40\xfa\x5c", "ⅰ纊", "IBM extension rows"},
+    {"\xf0\x40\xf9\xfc", "\xEE\x80\x80\xEE\x9D\x97", "user-defined area as U+E000-U+E757"},
+    {"\x81\x60\x81\x7c\x81\x61\x81\x5c", "～－∥―", "the Windows forms of the dashes and lines"},
+    {"\x81\x91\x81\x92\x81\xca", "￠￡￢", "full-width cent, pound and not signs"},
+    {"", "", "nothing"},
+};
+
+TEST(Cp932, ReadsAndWritesTheWindowsTable)
 {
-    EXPECT_EQ(DecodeCp932("\x83\x4c\x83\x83\x83\x89\x96\xbc"), "キャラ名");
-    EXPECT_EQ(DecodeCp932("\x87\x40"), "①") << "NEC special row";
-    EXPECT_EQ(DecodeCp932("\xfa\x40"), "ⅰ") << "IBM extension row";
-    EXPECT_EQ(DecodeCp932("abc 123"), "abc 123");
+    for (const Pair& pair : kPairs) {
+        EXPECT_EQ(DecodeCp932(pair.bytes), pair.text) << pair.what;
+        EXPECT_EQ(EncodeCp932(pair.text), std::optional<std::string>(pair.bytes)) << pair.what;
+    }
+}
+
+// A character with several byte forms is written in the one Windows writes: JIS X 0208
+// before the NEC row, the NEC row before the IBM rows, the IBM rows before the NEC-selected
+// copies of them (ED/EE). All forms read back as the same character.
+TEST(Cp932, WritesTheFormWindowsPrefers)
+{
+    const Pair cases[] = {
+        {"\x81\xe0", "≒", "JIS X 0208 over NEC row 13 (87 90)"},
+        {"\x81\xca", "￢", "JIS X 0208 over IBM (FA 54) and NEC-selected (EE F9)"},
+        {"\x87\x54", "Ⅰ", "NEC row 13 over IBM (FA 4A)"},
+        {"\xfa\x40", "ⅰ", "IBM over NEC-selected (EE EF)"},
+        {"\xfa\x68", "丨", "IBM kanji over NEC-selected (ED 4C)"},
+    };
+    for (const Pair& c : cases)
+        EXPECT_EQ(EncodeCp932(c.text), std::optional<std::string>(c.bytes)) << c.what;
+    EXPECT_EQ(DecodeCp932("\x87\x90\xfa\x54\xee\xf9\xfa\x4a\xee\xef\xed\x4c"), "≒￢￢Ⅰⅰ丨");
+}
+
+TEST(Cp932, WritesWhatLinuxInputMethodsTypeAsTheWindowsForm)
+{
+    const Pair cases[] = {
+        {"\x81\x60", "〜", "U+301C wave dash"},  {"\x81\x7c", "−", "U+2212 minus sign"},
+        {"\x81\x61", "‖", "U+2016 double line"}, {"\x81\x91", "¢", "U+00A2 cent sign"},
+        {"\x81\x92", "£", "U+00A3 pound sign"},  {"\x81\xca", "¬", "U+00AC not sign"},
+        {"\x81\x5c", "—", "U+2014 em dash"},
+        {"\x83\x7e\x83\x7e\x81\x60", "ミミ〜", "a name typed on Linux"},
+    };
+    for (const Pair& c : cases)
+        EXPECT_EQ(EncodeCp932(c.text), std::optional<std::string>(c.bytes)) << c.what;
+    // Reading gives the Windows forms back, as Windows shows them.
+    EXPECT_EQ(DecodeCp932("\x83\x7e\x83\x7e\x81\x60"), "ミミ～");
+}
+
+TEST(Cp932, RefusesWhatItCannotHold)
+{
+    const char* refused[] = {
+        "😀",          // beyond the Basic Multilingual Plane
+        "한",          // Hangul
+        "¥",           // best fit only (backslash): writing it would change the text
+        "‾",           // best fit only (tilde)
+        "a\xff",       // not UTF-8
+        "\xC0\xAF",    // overlong
+        "\xED\xA0\x80" // a surrogate
+    };
+    for (const char* text : refused)
+        EXPECT_EQ(EncodeCp932(text), std::nullopt) << text;
 }
 
 TEST(Cp932, BadBytesShowAsReplacementCharacters)
 {
-    EXPECT_EQ(DecodeCp932("a\xff" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(DecodeCp932("x\x83"), "x\xEF\xBF\xBD") << "a lead byte at the end";
+    const Pair cases[] = {
+        {"a\xff" "b", "a\xEF\xBF\xBD" "b", "a byte that is no character"},
+        {"x\x83", "x\xEF\xBF\xBD", "a lead byte at the end"},
+        {"\x85\x40" "A", "\xEF\xBF\xBD@A", "an empty cell with an ASCII trail keeps the trail"},
+        {"\x85\x9f" "A", "\xEF\xBF\xBD" "A", "an empty cell with a high trail takes it along"},
+        {"\x81\x20", "\xEF\xBF\xBD ", "a trail byte below 0x40"},
+        {"\x80\xa0\xfd\xfe\xff", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "single bytes the table leaves empty"},
+    };
+    for (const Pair& c : cases)
+        EXPECT_EQ(DecodeCp932(c.bytes), c.text) << c.what;
 }
 
-TEST(Cp932, EncodesOrRefuses)
-{
-    EXPECT_EQ(EncodeCp932("キャラ名"), std::optional<std::string>("\x83\x4c\x83\x83\x83\x89\x96\xbc"));
-    EXPECT_EQ(EncodeCp932("①"), std::optional<std::string>("\x87\x40"));
-    EXPECT_EQ(EncodeCp932(""), std::optional<std::string>(""));
-    EXPECT_FALSE(EncodeCp932("😀").has_value()) << "no CP932 form";
-    EXPECT_FALSE(EncodeCp932("한").has_value());
-    // A best-fit mapping would turn these into other characters; they are refused instead.
-    for (const char* lossy : {"¥", "‾", "Â¦"}) {
-        const auto encoded = EncodeCp932(lossy);
-        if (encoded) {
-            EXPECT_EQ(DecodeCp932(*encoded), lossy);
-        }
-    }
-}
+} // namespace
