@@ -8,7 +8,7 @@
 
 namespace pykora {
 
-NameColumnFit::NameColumnFit(QTreeView* view) : QObject(view), view_(view)
+NameColumnFit::NameColumnFit(QTreeView* view) : QObject(view), view_(view), viewport_(view->viewport())
 {
     QHeaderView* header = view->header();
     for (int c = 0; c < header->count(); ++c)
@@ -19,7 +19,7 @@ NameColumnFit::NameColumnFit(QTreeView* view) : QObject(view), view_(view)
             userSized_ = true;
     });
     connect(header, &QHeaderView::sectionCountChanged, this, [this] { Fit(); });
-    view->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     Fit();
 }
 
@@ -38,7 +38,9 @@ void NameColumnFit::Fit()
 
 bool NameColumnFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+    // Compared with the pointer kept at the start: while the list is being destroyed its
+    // viewport still sends events, and the list may no longer be asked for anything.
+    if (event->type() == QEvent::Resize && watched == viewport_)
         Fit();
     return QObject::eventFilter(watched, event);
 }

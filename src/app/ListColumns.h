@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QTreeView;
+class QWidget;
 
 namespace pykora {
 
@@ -22,6 +23,7 @@ private:
     void Fit();
 
     QTreeView* view_;
+    QWidget* viewport_;
     bool fitting_ = false;
     bool userSized_ = false;
 };
