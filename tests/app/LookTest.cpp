@@ -20,22 +20,6 @@
 
 namespace {
 
-// A dark desktop palette: light text on dark backgrounds.
-QPalette DarkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(53, 53, 53));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(35, 35, 35));
-    p.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(53, 53, 53));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    return p;
-}
-
 QByteArray Roster()
 {
     return "\x83\x4c\x83\x83\x83\x89\t12345\t00001\t\r\nBob\t54321\t11111\t22222\r\n";
@@ -88,7 +72,7 @@ private slots:
     {
         QFETCH(bool, dark);
         if (dark)
-            QApplication::setPalette(DarkPalette());
+            QApplication::setPalette(guitest::DarkPalette());
         openWindow();
         const QString file = path("roster.txt");
         QVERIFY(guitest::WriteAll(file, Roster()));
@@ -125,7 +109,7 @@ private slots:
     // with text that reads on it.
     void editorBoxesFollowThePalette()
     {
-        QApplication::setPalette(DarkPalette());
+        QApplication::setPalette(guitest::DarkPalette());
         pykora::TFmOrbNo editor;
         pykora::RosterRow row;
         row.name = "Bob";
@@ -134,16 +118,16 @@ private slots:
         editor.LoadFromItem(row);
         auto* good = editor.findChild<QLineEdit*>(QStringLiteral("EdOrbNo01"));
         auto* bad = editor.findChild<QLineEdit*>(QStringLiteral("EdOrbNo02"));
-        QCOMPARE(good->palette().color(QPalette::Base), DarkPalette().color(QPalette::Base));
-        QCOMPARE(good->palette().color(QPalette::Text), DarkPalette().color(QPalette::Text));
+        QCOMPARE(good->palette().color(QPalette::Base), guitest::DarkPalette().color(QPalette::Base));
+        QCOMPARE(good->palette().color(QPalette::Text), guitest::DarkPalette().color(QPalette::Text));
         QCOMPARE(editor.NoCheck(bad), 1);
         QCOMPARE(bad->palette().color(QPalette::Base), QColor(255, 0, 255));
         QVERIFY(pykora::ContrastRatio(bad->palette().color(QPalette::Base),
                                       bad->palette().color(QPalette::Text)) >= 4.5);
         QCOMPARE(editor.NoCheck(good), 0);
         editor.ResetNoColor();
-        QCOMPARE(bad->palette().color(QPalette::Base), DarkPalette().color(QPalette::Base));
-        QCOMPARE(bad->palette().color(QPalette::Text), DarkPalette().color(QPalette::Text));
+        QCOMPARE(bad->palette().color(QPalette::Base), guitest::DarkPalette().color(QPalette::Base));
+        QCOMPARE(bad->palette().color(QPalette::Text), guitest::DarkPalette().color(QPalette::Text));
         // The red warnings stay red and readable on the dark face.
         for (const char* name : {"LbMsg", "LbMsg2"}) {
             auto* label = editor.findChild<QLabel*>(QString::fromLatin1(name));

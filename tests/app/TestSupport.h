@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFile>
 #include <QList>
+#include <QPalette>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,22 @@ inline void AnswerFileDialog(std::optional<QString> answer)
 // Shared by the window tests; a namespace of its own so that a test's local helpers of the
 // same names do not clash with these.
 namespace guitest {
+
+// A dark desktop palette: light text on dark backgrounds.
+inline QPalette DarkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(35, 35, 35));
+    p.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(53, 53, 53));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
 
 // The file's bytes, or nothing when it cannot be opened.
 inline QByteArray ReadAll(const QString& path)

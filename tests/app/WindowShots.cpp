@@ -3,6 +3,7 @@
 #include "Platform.h"
 #include "Program.h"
 #include "Roster.h"
+#include "TestSupport.h"
 #include "Text.h"
 #include "sDelNoEdit.h"
 #include "sMain.h"
@@ -22,21 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-QPalette DarkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(53, 53, 53));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(35, 35, 35));
-    p.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(53, 53, 53));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    return p;
-}
 
 void Save(QWidget* widget, const QString& file)
 {
@@ -65,7 +51,7 @@ int main(int argc, char** argv)
     pykora::LoadQtTranslation();
     pykora::ApplyLook();
     if (dark)
-        QApplication::setPalette(DarkPalette());
+        QApplication::setPalette(guitest::DarkPalette());
 
     QByteArray roster;
     for (int i = 0; i < 12; ++i) {
