@@ -62,9 +62,13 @@ private:
         fileDialogs.append(options);
         if (fileAnswers.empty())
             return std::nullopt;
-        std::optional<QString> answer = fileAnswers.front();
+        // Taken apart so that no optional is copied (GCC then warns of a maybe-uninitialised string).
+        const bool chosen = fileAnswers.front().has_value();
+        const QString path = chosen ? *fileAnswers.front() : QString();
         fileAnswers.pop_front();
-        return answer;
+        if (!chosen)
+            return std::nullopt;
+        return path;
     }
 };
 
