@@ -91,6 +91,24 @@ private slots:
         tearDown();
     }
 
+    // What a step keeps of the rows comes back byte for byte: names of any length and bytes,
+    // empty and odd slots, check marks.
+    void snapshotsKeepEveryByte()
+    {
+        pykora::Roster rows(3);
+        rows[0].name = std::string(300, '\x83');
+        rows[0].orbs[0] = "12345";
+        rows[0].checked = true;
+        rows[1].name = std::string("a\0b\xff", 4);
+        rows[1].orbs[9] = std::string(200, '7');
+        rows[2].name = "No Name";
+        rows[2].orbs.fill(" ");
+        const pykora::RosterSnapshot snapshot = pykora::RosterSnapshot::Of(rows);
+        QCOMPARE(snapshot.RowCount(), std::size_t(3));
+        QVERIFY(snapshot.Rows() == rows);
+        QVERIFY(pykora::RosterSnapshot::Of({}).Rows().empty());
+    }
+
     void generationRunIsOneStepWithItsStatusLine()
     {
         for (int i = 0; i < 3; ++i)
