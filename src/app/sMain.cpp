@@ -9,7 +9,10 @@
 #include "ListColumns.h"
 #include "Locations.h"
 #include "Look.h"
+#include "Messages.h"
 #include "Platform.h"
+#include "Recovery.h"
+#include "RosterDocument.h"
 #include "Text.h"
 #include "Texts.h"
 #include "Version.h"
@@ -37,6 +40,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <ctime>
 
 namespace pykora {
 
@@ -99,7 +104,8 @@ bool HasTxtExtension(const QString& path)
 
 }  // namespace
 
-TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFmMain>())
+TFmMain::TFmMain(Platform& platform, RosterDocument& document, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TFmMain>()), platform_(platform), document_(document)
 {
     ui->setupUi(this);
     FormCreate();
@@ -121,41 +127,42 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     for (QWidget* child : findChildren<QWidget*>())
         child->setAcceptDrops(false);
 
-    connect(ui->BtOpen, &QToolButton::clicked, this, [this] { Guarded([this] { BtOpenClick(); }); });
-    connect(ui->BtSave, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveClick(); }); });
-    connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
-    connect(ui->LvList, &QAbstractItemView::doubleClicked, this,
-            [this] { Guarded([this] { LvListDblClick(); }); });
-    // A check box's handler runs whenever its state really changes, by a click or by the
-    // program, as the options' interlocks expect.
-    connect(ui->CbHit5, &QCheckBox::toggled, this, [this] { Guarded([this] { CbHit5Click(); }); });
-    connect(ui->CbHitZou, &QCheckBox::toggled, this, [this] { Guarded([this] { CbHit5Click(); }); });
-    connect(ui->CbNo2, &QCheckBox::toggled, this, [this] { Guarded([this] { CbNo2Click(); }); });
-    connect(ui->CbAim3, &QCheckBox::toggled, this, [this] { Guarded([this] { CbAim3Click(); }); });
-    connect(ui->CbNoFastZero, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { CbNoFastZeroClick(); }); });
-    connect(ui->CbNoZeroRen, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { CbNoFastZeroClick(); }); });
-    connect(ui->BtDelNoEdit, &QToolButton::clicked, this,
-            [this] { Guarded([this] { BtDelNoEditClick(); }); });
+    // Every handler runs behind the guard. A check box's handler runs whenever its state
+    // really changes, by a click or by the program, as the options' interlocks expect.
+    const auto bind = [this](auto* sender, auto signal, void (TFmMain::*handler)()) {
+        ConnectGuarded(sender, signal, this, handler, platform_);
+    };
+    bind(ui->BtOpen, &QToolButton::clicked, &TFmMain::BtOpenClick);
+    bind(ui->BtSave, &QToolButton::clicked, &TFmMain::BtSaveClick);
+    bind(ui->BtNew, &QToolButton::clicked, &TFmMain::BtNewClick);
+    bind(ui->LvList, &QAbstractItemView::doubleClicked, &TFmMain::LvListDblClick);
+    bind(ui->CbHit5, &QCheckBox::toggled, &TFmMain::CbHit5Click);
+    bind(ui->CbHitZou, &QCheckBox::toggled, &TFmMain::CbHit5Click);
+    bind(ui->CbNo2, &QCheckBox::toggled, &TFmMain::CbNo2Click);
+    bind(ui->CbAim3, &QCheckBox::toggled, &TFmMain::CbAim3Click);
+    bind(ui->CbNoFastZero, &QCheckBox::toggled, &TFmMain::CbNoFastZeroClick);
+    bind(ui->CbNoZeroRen, &QCheckBox::toggled, &TFmMain::CbNoFastZeroClick);
+    bind(ui->BtDelNoEdit, &QToolButton::clicked, &TFmMain::BtDelNoEditClick);
     SetUpWinningNumbers();
-    connect(ui->EdLuckyNum, &QLineEdit::textChanged, this,
-            [this] { Guarded([this] { EdLuckyNumChange(); }); });
-    connect(ui->BtLuckyNum5, &QToolButton::clicked, this,
-            [this] { Guarded([this] { BtLuckyNum5Click(); }); });
-    connect(ui->BtCheck, &QToolButton::clicked, this, [this] { Guarded([this] { BtCheckClick(); }); });
-    connect(ui->BtNearCheck, &QToolButton::clicked, this,
-            [this] { Guarded([this] { BtNearCheckClick(); }); });
-    connect(ui->BtSaveHit, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveHitClick(); }); });
-    connect(ui->BtMakeNo, &QToolButton::clicked, this, [this] { Guarded([this] { BtMakeNoClick(); }); });
-    connect(ui->BtStats, &QToolButton::clicked, this, [this] { Guarded([this] { BtStatsClick(); }); });
+    bind(ui->EdLuckyNum, &QLineEdit::textChanged, &TFmMain::EdLuckyNumChange);
+    bind(ui->BtLuckyNum5, &QToolButton::clicked, &TFmMain::BtLuckyNum5Click);
+    bind(ui->BtCheck, &QToolButton::clicked, &TFmMain::BtCheckClick);
+    bind(ui->BtNearCheck, &QToolButton::clicked, &TFmMain::BtNearCheckClick);
+    bind(ui->BtSaveHit, &QToolButton::clicked, &TFmMain::BtSaveHitClick);
+    bind(ui->BtMakeNo, &QToolButton::clicked, &TFmMain::BtMakeNoClick);
+    bind(ui->BtStats, &QToolButton::clicked, &TFmMain::BtStatsClick);
     SetUpStats();
     SetUpKeys();
     connect(model_, &RosterModel::editRefused, this,
-            [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
+            [this](const QString& reason) { platform_.ShowInfo(reason, texts::ErrorTitle()); });
+
+    // Undo and redo bring back the roster's file name, and the save dialog offers it.
+    connect(&document_, &RosterDocument::fileNameChanged, this, [this](const QString& name) {
+        saveFileName_ = name.isEmpty() ? QStringLiteral("CharList.txt") : name;
+    });
 
     // The first idle moment of the event loop: by then every form exists.
-    QTimer::singleShot(0, this, [this] { Guarded([this] { ApplicationEventsIdle(); }); });
+    QTimer::singleShot(0, this, [this] { Guarded(platform_, [this] { ApplicationEventsIdle(); }); });
 }
 
 TFmMain::~TFmMain()
@@ -167,9 +174,6 @@ TFmMain::~TFmMain()
 
 void TFmMain::FormCreate()
 {
-    charDim_.Clear();
-    hitDim_.Clear();
-    random_.Seed(ClockSeed());
     exclusionFolder_ =
         ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
                         ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
@@ -190,7 +194,7 @@ void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
 
 void TFmMain::SetUpList()
 {
-    model_ = new RosterModel(roster_, hitDim_, this);
+    model_ = new RosterModel(document_, this);
     QTreeView* list = ui->LvList;
     list->setModel(model_);
     list->setItemDelegate(new GridDelegate(list));
@@ -226,12 +230,13 @@ void TFmMain::SetUpStatusBar()
     statusVersion_->setFixedWidth(70);
     statusVersion_->setFrameShape(QFrame::Panel);
     statusVersion_->setFrameShadow(QFrame::Sunken);
-    statusText_ = new QLabel(bar);
+    statusText_ = new QLabel(document_.StatusText(), bar);
     statusText_->setObjectName(QStringLiteral("StatusPanel1"));
     statusText_->setFrameShape(QFrame::Panel);
     statusText_->setFrameShadow(QFrame::Sunken);
     bar->addWidget(statusVersion_);
     bar->addWidget(statusText_, 1);
+    connect(&document_, &RosterDocument::statusChanged, statusText_, &QLabel::setText);
 }
 
 void TFmMain::SetUpButtons()
@@ -335,83 +340,88 @@ void TFmMain::closeEvent(QCloseEvent* event)
 {
     // Hiding the window now would leave the run going on unseen, still holding the
     // single-instance lock; the window stays and closes when the run ends.
-    if (generating_) {
+    if (document_.Generating()) {
         closeAfterRun_ = true;
         event->ignore();
         return;
     }
+    // The window closes without a question, as it always has; what was not saved is kept.
+    KeepRecoveryCopy();
     QMainWindow::closeEvent(event);
 }
 
-QString TFmMain::StatusText() const
+void TFmMain::KeepRecoveryCopy()
 {
-    return statusText_->text();
-}
-
-void TFmMain::SetStatusText(const QString& text)
-{
-    statusText_->setText(text);
+    if (!document_.IsModified())
+        return;
+    const std::filesystem::path data = UserDataFolder();
+    if (data.empty()) {
+        std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
+        return;
+    }
+    try {
+        const std::filesystem::path copy =
+            WriteRecoveryCopy(RecoveryFolder(data), document_.RosterBytes(), std::time(nullptr));
+        std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
+                     qUtf8Printable(FromPath(copy)));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pykora: the roster was not saved and no recovery copy could be written: %s\n",
+                     error.what());
+    }
 }
 
 QString TFmMain::RandomDigits(int count)
 {
-    return QString::fromStdString(random_.RandomDigits(count));
+    return document_.RandomDigits(count);
 }
 
 bool TFmMain::LoadRoster(const QString& path)
 {
-    _TinyDim loadedDim;
-    Roster loaded;
+    return OpenRoster(path, false);
+}
+
+bool TFmMain::OpenRoster(const QString& path, bool adoptName)
+{
     // A file that cannot be read throws here and leaves the list, the tables and the
     // buttons as they were.
-    const RosterLoadResult result = pykora::LoadRoster(ToPath(path), loadedDim, loaded);
-
+    const RosterLoadResult result = document_.Open(path, adoptName);
     if (result.overLimit)
-        platform::ShowInfo(QStringLiteral("キャラデータが１００人を超えています（リミットオーバー）\n"
-                                          "１００人目以降の読み込みをスキップします"),
-                           texts::ErrorTitle());
-
-    model_->beginReplace();
-    charDim_ = std::move(loadedDim);
-    hitDim_.Clear();
-    roster_ = std::move(loaded);
-    model_->endReplace();
-
+        platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
     if (!result.fileExisted)
         return false;
 
     ui->BtSave->setEnabled(true);
     ui->BtMakeNo->setEnabled(true);
     ui->LvList->viewport()->repaint();
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
     return true;
 }
 
 bool TFmMain::SaveRoster(const QString& path)
 {
-    pykora::SaveRoster(ToPath(path), charDim_, roster_);
+    document_.Save(path);
     return true;
 }
 
 void TFmMain::BtOpenClick()
 {
-    const std::optional<QString> path = platform::GetOpenFileName(
+    const std::optional<QString> path = platform_.GetOpenFileName(
         this, {QStringLiteral("開く"), openFileName_, texts::FileFilter()});
     if (!path)
         return;
-    platform::ProcessMessages();
-    LoadRoster(*path);
+    platform_.ProcessMessages();
+    OpenRoster(*path, true);
     saveFileName_ = *path;
     ui->BtSaveHit->setEnabled(false);
 }
 
 void TFmMain::BtSaveClick()
 {
-    const std::optional<QString> path = platform::GetSaveFileName(
+    const std::optional<QString> path = platform_.GetSaveFileName(
         this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter()});
     if (!path)
         return;
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
     // The save dialog keeps the chosen path for its next showing.
     saveFileName_ = *path;
     openFileName_ = *path;
@@ -420,15 +430,10 @@ void TFmMain::BtSaveClick()
 
 void TFmMain::BtNewClick()
 {
-    if (roster_.size() >= static_cast<std::size_t>(kMaxCharacters)) {
-        platform::ShowInfo(QStringLiteral("１処理単位の上限は１００人までとなってます\n"
-                                          "１００人を超える場合はファイルを分けて管理してください"),
-                           texts::ErrorTitle());
+    if (!document_.AddCharacter()) {
+        platform_.ShowInfo(texts::FromCore(messages::kAddLimit), texts::ErrorTitle());
         return;
     }
-    model_->appendRow(NewCharacter());
-    hitDim_.Clear();
-    model_->refreshAll();
     ui->BtSave->setEnabled(true);
     ui->BtMakeNo->setEnabled(true);
 }
@@ -466,7 +471,7 @@ void TFmMain::dropEvent(QDropEvent* event)
         paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
     }
     event->acceptProposedAction();
-    Guarded([&] { WMDropFiles(paths); });
+    Guarded(platform_, [&] { WMDropFiles(paths); });
 }
 
 void TFmMain::ApplicationEventsIdle()

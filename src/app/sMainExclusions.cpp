@@ -101,7 +101,7 @@ void TFmMain::BtDelNoEditClick()
         }
         // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the
         // dialog, whose text stays as typed. Nothing is applied or written meanwhile.
-        platform::ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
+        platform_.ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
                                           "その文字を直してから保存して下さい")
                                .arg(refused),
                            texts::ErrorTitle());

@@ -5,7 +5,10 @@
 #include "ui_sMain.h"
 
 #include "InputBlock.h"
+#include "Messages.h"
 #include "Platform.h"
+#include "RosterDocument.h"
+#include "Texts.h"
 #include "Text.h"
 
 #include <QCheckBox>
@@ -23,18 +26,6 @@ QString GenerationTitle()
 {
     return QStringLiteral("乱数生成キビシイです！");
 }
-
-// Marks the run in progress until it ends, however it ends.
-class RunningWhile {
-public:
-    explicit RunningWhile(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningWhile() { flag_ = false; }
-    RunningWhile(const RunningWhile&) = delete;
-    RunningWhile& operator=(const RunningWhile&) = delete;
-
-private:
-    bool& flag_;
-};
 
 std::string LineBytes(const QString& line)
 {
@@ -86,9 +77,7 @@ void TFmMain::BtMakeNoClick()
 {
     const GenerationOptions options = OptionStates();
     if (HasTargetConflict(options)) {
-        platform::ShowInfo(
-            QStringLiteral("「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください"),
-            GenerationTitle());
+        platform_.ShowInfo(texts::FromCore(messages::kTargetConflict), GenerationTitle());
         return;
     }
 
@@ -97,37 +86,21 @@ void TFmMain::BtMakeNoClick()
         // The window takes no input meanwhile but keeps its look: the endings placed
         // during the pauses are there to be read.
         InputBlock block(this);
-        RunningWhile running(generating_);
-        hitDim_.Clear();
-        const ExclusionIndex& exclusions = ExclusionsInForce();
-
         GenerationHooks hooks;
-        hooks.pump = [this] {
-            model_->refreshAll();
-            platform::ProcessMessages();
-        };
-        hooks.pumpSlot = [this](std::size_t row, std::size_t slot) {
-            model_->refreshSlot(static_cast<int>(row), static_cast<int>(slot));
-            platform::ProcessMessages();
-        };
-        hooks.pause = [](int milliseconds) { platform::Pause(milliseconds); };
-        result = GenerateNumbers(roster_, options, exclusions, random_, hooks);
+        hooks.pump = [this] { platform_.ProcessMessages(); };
+        hooks.pumpSlot = [this](std::size_t, std::size_t) { platform_.ProcessMessages(); };
+        hooks.pause = [this](int milliseconds) { platform_.Pause(milliseconds); };
+        result = document_.Generate(options, ExclusionsInForce(), hooks);
 
         if (result.outcome == GenerationOutcome::Completed) {
-            SetStatusText(QStringLiteral(" オプション条件により %1 回乱数を再生成しました。")
-                              .arg(result.regenerations));
-            hooks.pump();
+            platform_.ProcessMessages();
             ui->LvList->viewport()->repaint();
-            platform::ProcessMessages();
-        } else {
-            // The endings placed before the abort stay and are shown.
-            model_->refreshAll();
+            platform_.ProcessMessages();
         }
     }
     // The window takes input again first: the box must take its OK click.
     if (result.outcome == GenerationOutcome::Aborted)
-        platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
-                           GenerationTitle());
+        platform_.ShowInfo(texts::FromCore(messages::kStatueAbort), GenerationTitle());
     if (std::exchange(closeAfterRun_, false))
         close();
 }

@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "Platform.h"
 #include "Roster.h"
+#include "RosterDocument.h"
 #include "RosterModel.h"
 #include "Text.h"
 #include "Texts.h"
@@ -38,7 +39,8 @@ bool IsWellFormedNumber(const QString& text)
 
 }  // namespace
 
-TFmOrbNo::TFmOrbNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFmOrbNo>())
+TFmOrbNo::TFmOrbNo(Platform& platform, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFmOrbNo>()), platform_(platform)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -67,8 +69,8 @@ TFmOrbNo::TFmOrbNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
         edit->installEventFilter(this);
     }
 
-    connect(ui->BtUpdate, &QPushButton::clicked, this, [this] { Guarded([this] { BtUpdateClick(); }); });
-    connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
+    ConnectGuarded(ui->BtUpdate, &QPushButton::clicked, this, &TFmOrbNo::BtUpdateClick, platform_);
+    ConnectGuarded(ui->BtNew, &QToolButton::clicked, this, &TFmOrbNo::BtNewClick, platform_);
 }
 
 TFmOrbNo::~TFmOrbNo() = default;
@@ -76,6 +78,17 @@ TFmOrbNo::~TFmOrbNo() = default;
 void TFmOrbNo::SetRandomDigits(std::function<QString(int)> randomDigits)
 {
     randomDigits_ = std::move(randomDigits);
+}
+
+bool TFmOrbNo::Edit(RosterDocument& document, int row)
+{
+    if (row < 0 || row >= static_cast<int>(document.Rows().size()))
+        return false;
+    LoadFromItem(document.Rows()[static_cast<std::size_t>(row)]);
+    if (exec() != QDialog::Accepted)
+        return false;
+    document.ApplyEdit(row, CharNameBytes(), ParseCommaText(OrbNoText().toStdString()));
+    return true;
 }
 
 void TFmOrbNo::LoadFromItem(const RosterRow& row)
@@ -139,7 +152,7 @@ void TFmOrbNo::BtUpdateClick()
     if (!name.bytes) {
         ForceBaseColour(ui->EdChar, kFuchsia);
         orbNoText_.clear();
-        platform::ShowInfo(name.refusal, texts::ErrorTitle());
+        platform_.ShowInfo(name.refusal, texts::ErrorTitle());
         return;
     }
 

@@ -17,19 +17,24 @@ class TFmOrbNo;
 
 namespace pykora {
 
+class Platform;
+class RosterDocument;
 struct RosterRow;
 
-// The character editor: one character's name and ten numbers. The caller fills it from a
-// row, runs it modally and, on OK, reads CharName and OrbNoText.
+// The character editor: one character's name and ten numbers. Edit fills it from a row of
+// the document, runs it modally and, on OK, hands the result to the document.
 class TFmOrbNo : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFmOrbNo(QWidget* parent = nullptr);
+    explicit TFmOrbNo(Platform& platform, QWidget* parent = nullptr);
     ~TFmOrbNo() override;
 
     // Where BtNew takes its five digits from (the main window's random source).
     void SetRandomDigits(std::function<QString(int)> randomDigits);
+
+    // Edits one row; true when the dialog ended with OK and the row took its result.
+    bool Edit(RosterDocument& document, int row);
 
     void LoadFromItem(const RosterRow& row);
     void ResetNoColor();
@@ -55,6 +60,7 @@ private:
     static bool EdOrbNoKeyPress(const QString& typed);
 
     std::unique_ptr<Ui::TFmOrbNo> ui;
+    Platform& platform_;
     std::array<QLineEdit*, 10> orbEdits_{};
     std::function<QString(int)> randomDigits_;
 

@@ -207,13 +207,13 @@ private slots:
         // The comma forms of the same numbers, for comparison.
         type("EdLuckyNum2", QStringLiteral("2345,9999"));
         click("BtCheck");
-        const QString commaStatus = window->StatusText();
+        const QString commaStatus = statusText();
         QVERIFY(!commaStatus.isEmpty());
         auto texts = [this] {
             QStringList all;
-            for (const auto& message : recorder->messages)
+            for (const auto& message : platform->messages)
                 all.append(message.text);
-            recorder->messages.clear();
+            platform->messages.clear();
             return all;
         };
         const QStringList commaMessages = texts();
@@ -225,11 +225,11 @@ private slots:
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->text(), pasted);
-        window->SetStatusText(QString());
+        document->SetStatusText(QString());
         click("BtCheck");
         if (valid) {
             QCOMPARE(texts(), commaMessages);
-            QCOMPARE(window->StatusText(), commaStatus);
+            QCOMPARE(statusText(), commaStatus);
         } else {
             QCOMPARE(texts(), QStringList{kInputError});
         }
@@ -286,13 +286,13 @@ private slots:
         QVERIFY(!button("BtSaveHit")->isEnabled());
         click("BtCheck");
 
-        QCOMPARE(window->StatusText(),
+        QCOMPARE(statusText(),
                  QStringLiteral("１等：2 本、２等：2 本、３等：1 本、４等：2 本、５等：4 本 当選しました。"));
         // A 1st and a 2nd prize: only the 1st is greeted.
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, kHooray);
-        QCOMPARE(recorder->messages.first().text, kFirstPrizeText);
-        QVERIFY(!recorder->messages.first().error);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, kHooray);
+        QCOMPARE(platform->messages.first().text, kFirstPrizeText);
+        QVERIFY(!platform->messages.first().error);
         QVERIFY(button("BtSaveHit")->isEnabled());
 
         const QList<QColor> row0{kNearWhite, kNearWhite, kAqua, kNearWhite, kYellow, kNearWhite,
@@ -327,11 +327,11 @@ private slots:
         type("EdLuckyNum5", QStringLiteral("5"));
         click("BtCheck");
         if (greeting.isEmpty()) {
-            QVERIFY(recorder->messages.isEmpty());
+            QVERIFY(platform->messages.isEmpty());
         } else {
-            QCOMPARE(recorder->messages.size(), 1);
-            QCOMPARE(recorder->messages.first().title, kHooray);
-            QCOMPARE(recorder->messages.first().text, greeting);
+            QCOMPARE(platform->messages.size(), 1);
+            QCOMPARE(platform->messages.first().title, kHooray);
+            QCOMPARE(platform->messages.first().text, greeting);
         }
         QVERIFY(button("BtSaveHit")->isEnabled());
     }
@@ -354,17 +354,17 @@ private slots:
         openRoster(kGoldenRoster);
         typeGoldenNumbers();
         click("BtCheck");
-        const QString status = window->StatusText();
+        const QString status = statusText();
         QCOMPARE(colour(2, 1), kRed);
-        recorder->messages.clear();
+        platform->messages.clear();
 
         type(name.toLatin1().constData(), text);
         click("BtCheck");
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kInputError);
-        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
-        QCOMPARE(window->HitDim().Count(), 0);
-        QCOMPARE(window->StatusText(), status);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kInputError);
+        QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(document->HitDim().Count(), 0);
+        QCOMPARE(statusText(), status);
         QVERIFY(button("BtSaveHit")->isEnabled());
         for (int c = 0; c <= 10; ++c)
             QCOMPARE(colour(2, c), kNearWhite);
@@ -374,11 +374,11 @@ private slots:
     {
         typeGoldenNumbers();
         click("BtCheck");
-        QCOMPARE(window->StatusText(),
+        QCOMPARE(statusText(),
                  QStringLiteral("１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。"));
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QVERIFY(button("BtSaveHit")->isEnabled());
-        QCOMPARE(window->HitDim().Count(), 0);
+        QCOMPARE(document->HitDim().Count(), 0);
     }
 
     void nearPinCheckMarksColoursAndDisablesSaving()
@@ -391,20 +391,20 @@ private slots:
         type("EdLuckyNum5", QStringLiteral("1"));
         // The prize check refuses the lower boxes; the near-pin check does not read them.
         click("BtCheck");
-        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(platform->messages.size(), 1);
         type("EdLuckyNum3", QStringLiteral("000"));
         type("EdLuckyNum4", QStringLiteral("00"));
         type("EdLuckyNum5", QStringLiteral("0"));
         click("BtCheck");
         QVERIFY(button("BtSaveHit")->isEnabled());
         type("EdLuckyNum3", QString());
-        recorder->messages.clear();
+        platform->messages.clear();
 
         click("BtNearCheck");
-        QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：2 本 ニアピンしました。"));
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, kPity);
-        QCOMPARE(recorder->messages.first().text, kFirstNearText);
+        QCOMPARE(statusText(), QStringLiteral("１等：2 本、２等：2 本 ニアピンしました。"));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, kPity);
+        QCOMPARE(platform->messages.first().text, kFirstNearText);
         QVERIFY(!button("BtSaveHit")->isEnabled());
         const QList<QColor> row{kNearWhite, kRed, kFuchsia, kFuchsia, kNearWhite, kNearWhite,
                                 kNearWhite, kNearWhite, kNearWhite, kRed, kNearWhite};
@@ -412,10 +412,10 @@ private slots:
             QCOMPARE(colour(0, c), row[c]);
 
         // Every number of the 2nd-prize box counts.
-        recorder->messages.clear();
+        platform->messages.clear();
         type("EdLuckyNum2", QStringLiteral("6789,1111,"));
         click("BtNearCheck");
-        QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：3 本 ニアピンしました。"));
+        QCOMPARE(statusText(), QStringLiteral("１等：2 本、２等：3 本 ニアピンしました。"));
         QCOMPARE(colour(0, 10), kFuchsia);
     }
 
@@ -425,10 +425,10 @@ private slots:
         type("EdLuckyNum", QStringLiteral("12345"));
         type("EdLuckyNum2", QStringLiteral("6789"));
         click("BtNearCheck");
-        QCOMPARE(window->StatusText(), QStringLiteral("１等：0 本、２等：1 本 ニアピンしました。"));
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, kPity);
-        QCOMPARE(recorder->messages.first().text, kSecondNearText);
+        QCOMPARE(statusText(), QStringLiteral("１等：0 本、２等：1 本 ニアピンしました。"));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, kPity);
+        QCOMPARE(platform->messages.first().text, kSecondNearText);
     }
 
     void nearPinCheckRefusesABadSecondPrizeBox()
@@ -436,16 +436,16 @@ private slots:
         openRoster(kGoldenRoster);
         typeGoldenNumbers();
         click("BtCheck");
-        const QString status = window->StatusText();
-        recorder->messages.clear();
+        const QString status = statusText();
+        platform->messages.clear();
 
         type("EdLuckyNum2", QStringLiteral("678"));
         click("BtNearCheck");
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kInputError + QStringLiteral("（ニアピンチェック）"));
-        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
-        QCOMPARE(window->HitDim().Count(), 0);
-        QCOMPARE(window->StatusText(), status);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kInputError + QStringLiteral("（ニアピンチェック）"));
+        QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(document->HitDim().Count(), 0);
+        QCOMPARE(statusText(), status);
         // A refused check leaves the save button as it was.
         QVERIFY(button("BtSaveHit")->isEnabled());
     }
@@ -457,7 +457,7 @@ private slots:
         type("EdLuckyNum5", QStringLiteral("1,2,3"));
         QVERIFY(!checksEnabled());
 
-        window->Random().Seed(0);
+        document->Random().Seed(0);
         click("BtLuckyNum5");
 
         QCOMPARE(box("EdLuckyNum")->text(), QStringLiteral("68064"));
@@ -473,9 +473,9 @@ private slots:
         QVERIFY(checksEnabled());
         QVERIFY(button("BtSaveHit")->isEnabled());
         QCOMPARE(colour(0, 1), kRed);
-        QVERIFY(window->StatusText().startsWith(QStringLiteral("１等：1 本、")));
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kFirstPrizeText);
+        QVERIFY(statusText().startsWith(QStringLiteral("１等：1 本、")));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kFirstPrizeText);
     }
 
     void savedHitResultsMatchTheGoldenFile()
@@ -487,13 +487,13 @@ private slots:
         const QString file = path("hits out.txt");
         AnswerFileDialog(file);
         click("BtSaveHit");
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("当選結果.TXT"));
+        QCOMPARE(platform->fileDialogs.last().fileName, QStringLiteral("当選結果.TXT"));
         QCOMPARE(ReadAll(file), ReadAll(QStringLiteral(PYKORA_TEST_DATA "/hit_results.txt")));
 
         // The save dialog is one: the roster save offers the path just chosen.
         AnswerFileDialog(std::nullopt);
         click("BtSave");
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, file);
+        QCOMPARE(platform->fileDialogs.last().fileName, file);
     }
 
     void cancelledHitSaveWritesNothing()
@@ -507,7 +507,7 @@ private slots:
         // The name set for the hit result stays offered.
         AnswerFileDialog(std::nullopt);
         click("BtSave");
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("当選結果.TXT"));
+        QCOMPARE(platform->fileDialogs.last().fileName, QStringLiteral("当選結果.TXT"));
     }
 
     void hitSaveAfterTheTableWasEmptiedWritesNamesOnly()
@@ -529,14 +529,14 @@ private slots:
         openRoster(kGoldenRoster);
         typeGoldenNumbers();
         click("BtCheck");
-        recorder->messages.clear();
+        platform->messages.clear();
         const QString target = path("folder.txt");
         QVERIFY(QDir().mkpath(target));
         AnswerFileDialog(target);
         click("BtSaveHit");
-        QCOMPARE(recorder->messages.size(), 1);
-        QVERIFY(recorder->messages.first().error);
-        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
+        QCOMPARE(platform->messages.size(), 1);
+        QVERIFY(platform->messages.first().error);
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
         QVERIFY(QFileInfo(target).isDir());
     }
 };

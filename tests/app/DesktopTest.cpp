@@ -1,6 +1,8 @@
 // The program as the desktop sees it: its id, its icon, sharp button pictures on scaled
 // screens, and the data folder it shares with the command line.
 #include "Locations.h"
+#include "Platform.h"
+#include "RosterDocument.h"
 #include "Program.h"
 #include "Text.h"
 #include "Version.h"
@@ -38,8 +40,10 @@ private slots:
         QCOMPARE(large.pixelColor(0, 0).alpha(), 0);
         QVERIFY(large.pixelColor(128, 128).alpha() > 0);
 
-        pykora::TFmMain window;
-        auto* editor = new pykora::TFmOrbNo(&window);
+        pykora::Platform platform;
+        pykora::RosterDocument document;
+        pykora::TFmMain window(platform, document);
+        auto* editor = new pykora::TFmOrbNo(platform, &window);
         auto* exclusions = new pykora::TFmDelNo(&window);
         for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(editor),
                            static_cast<QWidget*>(exclusions)})
@@ -49,7 +53,9 @@ private slots:
     // On a screen at 150 % or 200 % a button shows a picture drawn for that scale.
     void buttonPicturesAreDrawnForScaledScreens()
     {
-        pykora::TFmMain window;
+        pykora::Platform platform;
+        pykora::RosterDocument document;
+        pykora::TFmMain window(platform, document);
         int checked = 0;
         for (QToolButton* button : window.findChildren<QToolButton*>()) {
             if (button->icon().isNull())

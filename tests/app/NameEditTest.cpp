@@ -75,7 +75,7 @@ private:
     // F2 on the selected name opens the list's in-place editor, as the user does.
     QLineEdit* editInPlace(int row)
     {
-        const QModelIndex name = window->Model()->index(row, 0);
+        const QModelIndex name = model()->index(row, 0);
         list()->setCurrentIndex(name);
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_F2);
@@ -113,7 +113,7 @@ private slots:
     {
         setUp();
         createWindow();
-        dialog = new pykora::TFmOrbNo(window.get());
+        dialog = new pykora::TFmOrbNo(*platform, window.get());
         window->SetDialogs(dialog, nullptr);
         showWindow();
         QApplication::setActiveWindow(window.get());
@@ -146,8 +146,8 @@ private slots:
         QCOMPARE(editor->text(), text);
         commit(editor);
 
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kRefusal);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kRefusal);
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
         QCOMPARE(saved(), QByteArray("No Name\t \t \t \t \t \t \t \t \t \t \r\n"));
     }
@@ -174,8 +174,8 @@ private slots:
             QCOMPARE(edChar->text(), QStringLiteral("No Name") + text);
             QTest::mouseClick(update, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
-            QCOMPARE(recorder->messages.size(), 1);
-            QCOMPARE(recorder->messages.first().text, kRefusal);
+            QCOMPARE(platform->messages.size(), 1);
+            QCOMPARE(platform->messages.first().text, kRefusal);
             QCOMPARE(edChar->palette().color(QPalette::Base), kFuchsia);
 
             // The user mends the name and the same OK goes through.
@@ -184,8 +184,8 @@ private slots:
             QVERIFY(!dialog->isVisible());
             ran = true;
         });
-        list()->setCurrentIndex(window->Model()->index(0, 0));
-        emit list()->doubleClicked(window->Model()->index(0, 0));
+        list()->setCurrentIndex(model()->index(0, 0));
+        emit list()->doubleClicked(model()->index(0, 0));
         QTRY_VERIFY(ran);
         if (dialog->isVisible())
             dialog->reject();
@@ -230,8 +230,8 @@ private slots:
             QTest::keyClicks(editor, typed);
         commit(editor);
 
-        QVERIFY(recorder->messages.isEmpty());
-        QCOMPARE(QByteArray::fromStdString(window->Characters()[0].name), expected);
+        QVERIFY(platform->messages.isEmpty());
+        QCOMPARE(QByteArray::fromStdString(document->Rows()[0].name), expected);
         QCOMPARE(saved(), expected + "\t12345\t\t\t\t\t\t\t\t\t\r\n");
     }
 
@@ -241,7 +241,7 @@ private slots:
     void doubleClickOnTheSelectedRowOpensOnlyTheEditor()
     {
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        const QModelIndex name = window->Model()->index(0, 0);
+        const QModelIndex name = model()->index(0, 0);
         list()->setCurrentIndex(name);
         QVERIFY(list()->selectionModel()->isSelected(name));
         const QPoint at = list()->visualRect(name).center();
@@ -277,14 +277,14 @@ private slots:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list(), Qt::Key_Return);
         QVERIFY(!inPlaceEditorOpen());
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     // A single click on the selected name still starts the in-place rename after the interval.
     void singleClickOnTheSelectedNameStillRenames()
     {
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        const QModelIndex name = window->Model()->index(0, 0);
+        const QModelIndex name = model()->index(0, 0);
         list()->setCurrentIndex(name);
         const QPoint at = list()->visualRect(name).center();
         static ulong clock = 50'000'000;

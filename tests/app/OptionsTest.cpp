@@ -51,7 +51,7 @@ private:
     QStringList texts() const
     {
         QStringList shown;
-        for (const auto& m : recorder->messages)
+        for (const auto& m : platform->messages)
             shown.append(m.text);
         return shown;
     }
@@ -59,8 +59,8 @@ private:
     // neither, -1 when the two disagree.
     int rowCheckBox(int row) const
     {
-        const QModelIndex name = window->Model()->index(row, 0);
-        const bool checkable = window->Model()->flags(name) & Qt::ItemIsUserCheckable;
+        const QModelIndex name = model()->index(row, 0);
+        const bool checkable = model()->flags(name) & Qt::ItemIsUserCheckable;
         const bool stated = name.data(Qt::CheckStateRole).isValid();
         return checkable != stated ? -1 : checkable ? 1 : 0;
     }
@@ -70,7 +70,7 @@ private slots:
 
     void init()
     {
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
         setUp();
         openWindow();
     }
@@ -94,8 +94,8 @@ private slots:
         click(n);
         QVERIFY(box(n)->isChecked());
         QCOMPARE(texts(), QStringList{warning});
-        QCOMPARE(recorder->messages.first().title, kTitle);
-        QVERIFY(!recorder->messages.first().error);
+        QCOMPARE(platform->messages.first().title, kTitle);
+        QVERIFY(!platform->messages.first().error);
 
         click(n); // uncheck: no message
         QVERIFY(!box(n)->isChecked());
@@ -118,7 +118,7 @@ private slots:
         click("CbAim3");
         click("CbAim3");
         click("CbNoFastZero");
-        QCOMPARE(recorder->messages.size(), 3);
+        QCOMPARE(platform->messages.size(), 3);
     }
 
     void aWarningFollowsAChangeMadeByTheProgram()
@@ -137,7 +137,7 @@ private slots:
             QCOMPARE(CaptionColour(box(name)), WindowText());
         }
         click("CbNo4Up");
-        recorder->messages.clear(); // the CbNo2 warning
+        platform->messages.clear(); // the CbNo2 warning
 
         click("CbAim3");
         QCOMPARE(texts(), QStringList{kAim3Warning});
@@ -161,7 +161,7 @@ private slots:
             QVERIFY2(!box(name)->isChecked(), name);
             QCOMPARE(CaptionColour(box(name)), WindowText());
         }
-        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(platform->messages.size(), 1);
     }
 
     void noFastZeroUnchecksAndLocksZeroRun()
@@ -169,7 +169,7 @@ private slots:
         click("CbNoZeroRen");
         QVERIFY(box("CbNoZeroRen")->isChecked());
         QVERIFY(box("CbNoZeroRen")->isEnabled());
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
 
         click("CbNoFastZero");
         QVERIFY(!box("CbNoZeroRen")->isChecked());
@@ -185,7 +185,7 @@ private slots:
         click("CbNoZeroRen");
         click("CbNoZeroRen");
         QVERIFY(box("CbNoZeroRen")->isEnabled());
-        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(platform->messages.size(), 1);
     }
 
     void rowCheckBoxesShowWhileEitherHitOptionIsChecked()
@@ -198,8 +198,8 @@ private slots:
         click("CbHit5");
         QCOMPARE(rowCheckBox(0), 1);
         QCOMPARE(rowCheckBox(1), 1);
-        QCOMPARE(window->Model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QVERIFY(!(window->Model()->flags(window->Model()->index(0, 1)) & Qt::ItemIsUserCheckable));
+        QCOMPARE(model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(!(model()->flags(model()->index(0, 1)) & Qt::ItemIsUserCheckable));
 
         click("CbHitZou");
         QCOMPARE(rowCheckBox(0), 1);
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(rowCheckBox(1), 1);
         click("CbHitZou");
         QCOMPARE(rowCheckBox(1), 0);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 };
 

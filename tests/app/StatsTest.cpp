@@ -74,7 +74,7 @@ private:
         inspect(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtClose")), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     static QString rankCell(TFmStats* dialog, int rank, int column)
@@ -103,7 +103,7 @@ private slots:
     void initTestCase()
     {
         pykora::ApplyLook();
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
     }
 
     void init()
@@ -144,7 +144,7 @@ private slots:
 
         // A roster file without characters empties the list.
         loadRoster({});
-        QCOMPARE(window->Model()->rowCount(), 0);
+        QCOMPARE(model()->rowCount(), 0);
         QVERIFY(!stats->isEnabled());
 
         loadRoster({QStringLiteral("a\t12345")});
@@ -305,7 +305,7 @@ private slots:
     {
         for (int i = 0; i < 10; ++i)
             QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        window->Random().Seed(20240601);
+        document->Random().Seed(20240601);
         find<QCheckBox>(window.get(), "CbAim4")->setChecked(true);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
         withDialog([this](TFmStats* dialog) {

@@ -4,6 +4,7 @@
 // file reloaded to what the window showed.
 //   pykora_soak [--cycles N] [--seed S]
 #include "Platform.h"
+#include "../app/TestSupport.h"
 #include "Program.h"
 #include "Roster.h"
 #include "Text.h"
@@ -84,13 +85,15 @@ int main(int argc, char** argv)
     }
 
     pykora::ApplyLook();
-    pykora::platform::SetPauseScale(0);
+    RecordingPlatform platform;
+    platform.pauseScale = 0;
     int messages = 0;
-    pykora::platform::SetMessageHook([&](const pykora::platform::MessageRecord&) { ++messages; });
+    platform.onMessage = [&](const MessageRecord&) { ++messages; };
 
     QTemporaryDir dir;
-    pykora::TFmMain window;
-    auto* orbNo = new pykora::TFmOrbNo(&window);
+    pykora::RosterDocument document;
+    pykora::TFmMain window(platform, document);
+    auto* orbNo = new pykora::TFmOrbNo(platform, &window);
     auto* delNo = new pykora::TFmDelNo(&window);
     window.SetDialogs(orbNo, delNo);
     window.SetExclusionFolder(pykora::ToPath(dir.path()));
@@ -124,9 +127,10 @@ int main(int argc, char** argv)
     QString current = start;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         // The dialog seam records what it answered; drop the record so only the window counts.
-        pykora::platform::ClearFileDialogAnswers();
+        platform.fileAnswers.clear();
+        platform.fileDialogs.clear();
         // Open the file the last cycle saved.
-        pykora::platform::QueueFileDialogAnswer(current);
+        platform.fileAnswers.push_back(current);
         QTest::mouseClick(Find<QToolButton>(&window, "BtOpen"), Qt::LeftButton);
 
         // Random options, a few ticked rows, then generate.
@@ -135,7 +139,7 @@ int main(int argc, char** argv)
             if (box->isEnabled())
                 box->setChecked(rng() % 3 == 0);
         }
-        auto* model = window.Model();
+        auto* model = Find<QAbstractItemView>(&window, "LvList")->model();
         for (int r = 0; r < model->rowCount(); ++r)
             model->setData(model->index(r, 0), rng() % 4 == 0 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         QTest::mouseClick(Find<QToolButton>(&window, "BtMakeNo"), Qt::LeftButton);
@@ -169,18 +173,18 @@ int main(int argc, char** argv)
         });
         Find<QAbstractItemView>(&window, "LvList")->setCurrentIndex(model->index(row, 1));
         QMetaObject::invokeMethod(&window, "LvListDblClick", Qt::DirectConnection);
-        if (pykora::FromCp932(window.Characters()[static_cast<std::size_t>(row)].name) ==
+        if (pykora::FromCp932(document.Rows()[static_cast<std::size_t>(row)].name) ==
             QStringLiteral("編集%1").arg(cycle))
             ++edits;
 
         // Save, then read the file back and compare with what the window shows.
         current = dir.filePath(QStringLiteral("cycle%1.txt").arg(cycle % 2));
-        pykora::platform::QueueFileDialogAnswer(current);
+        platform.fileAnswers.push_back(current);
         QTest::mouseClick(Find<QToolButton>(&window, "BtSave"), Qt::LeftButton);
         pykora::_TinyDim dim;
         pykora::Roster reloaded;
         pykora::LoadRoster(pykora::ToPath(current), dim, reloaded);
-        const pykora::Roster& shown = window.Characters();
+        const pykora::Roster& shown = document.Rows();
         bool same = reloaded.size() == shown.size();
         for (std::size_t i = 0; same && i < shown.size(); ++i)
             same = reloaded[i].name == shown[i].name && reloaded[i].orbs == shown[i].orbs;
