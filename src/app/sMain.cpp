@@ -187,8 +187,6 @@ void TFmMain::FormCreate()
 void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
 {
     fmOrbNo_ = orbNo;
-    if (fmOrbNo_)
-        fmOrbNo_->SetRandomDigits([this](int count) { return RandomDigits(count); });
     fmDelNo_ = delNo;
 }
 

@@ -75,17 +75,15 @@ TFmOrbNo::TFmOrbNo(Platform& platform, QWidget* parent)
 
 TFmOrbNo::~TFmOrbNo() = default;
 
-void TFmOrbNo::SetRandomDigits(std::function<QString(int)> randomDigits)
-{
-    randomDigits_ = std::move(randomDigits);
-}
-
 bool TFmOrbNo::Edit(RosterDocument& document, int row)
 {
     if (row < 0 || row >= static_cast<int>(document.Rows().size()))
         return false;
     LoadFromItem(document.Rows()[static_cast<std::size_t>(row)]);
-    if (exec() != QDialog::Accepted)
+    document_ = &document;
+    const int result = exec();
+    document_ = nullptr;
+    if (result != QDialog::Accepted)
         return false;
     document.ApplyEdit(row, CharNameBytes(), ParseCommaText(OrbNoText().toStdString()));
     return true;
@@ -169,8 +167,8 @@ void TFmOrbNo::BtNewClick()
 {
     QWidget* focused = focusWidget();
     for (QLineEdit* edit : orbEdits_) {
-        if (edit == focused && randomDigits_) {
-            edit->setText(randomDigits_(5));
+        if (edit == focused && document_) {
+            edit->setText(document_->RandomDigits(5));
             return;
         }
     }

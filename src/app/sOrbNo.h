@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,9 +28,6 @@ class TFmOrbNo : public QDialog {
 public:
     explicit TFmOrbNo(Platform& platform, QWidget* parent = nullptr);
     ~TFmOrbNo() override;
-
-    // Where BtNew takes its five digits from (the main window's random source).
-    void SetRandomDigits(std::function<QString(int)> randomDigits);
 
     // Edits one row; true when the dialog ended with OK and the row took its result.
     bool Edit(RosterDocument& document, int row);
@@ -62,7 +58,8 @@ private:
     std::unique_ptr<Ui::TFmOrbNo> ui;
     Platform& platform_;
     std::array<QLineEdit*, 10> orbEdits_{};
-    std::function<QString(int)> randomDigits_;
+    // The document being edited: BtNew draws from its random source.
+    RosterDocument* document_ = nullptr;
 
     std::string loadedNameBytes_;
     QString loadedName_;
