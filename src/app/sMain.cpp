@@ -3,6 +3,7 @@
 #include "ui_sMain.h"
 
 #include "Cp932.h"
+#include "ExclusionLoad.h"
 #include "Exclusions.h"
 #include "Guard.h"
 #include "Icons.h"
@@ -474,7 +475,6 @@ void TFmMain::ApplicationEventsIdle()
     if (idleDone_)
         return;
     idleDone_ = true;
-    ++idleRuns_;
     LoadExclusionList();
 }
 
