@@ -65,8 +65,8 @@ private:
 QByteArray ExclusionFile(int lines)
 {
     QByteArray bytes;
-    const QByteArray note =
-        QByteArray::fromStdString(pykora::ToCp932(QStringLiteral("前回の当選番号のメモ")).value_or(std::string()));
+    const QByteArray note = QByteArray::fromStdString(
+        pykora::ToCp932(QStringLiteral("前回の当選番号のメモ")).value_or(std::string()));
     for (int i = 0; i < lines; ++i)
         bytes += QByteArray::number(10000 + (i * 7919) % 90000) + ' ' + note + "\r\n";
     return bytes;
@@ -82,8 +82,7 @@ void Wait(int ms)
 
 // Whether the window is still putting the list into its memos (a window that fills them at
 // once never is).
-template <typename Window>
-bool Filling(const Window& window)
+template <typename Window> bool Filling(const Window& window)
 {
     if constexpr (requires { window.ExclusionMemosFilling(); })
         return window.ExclusionMemosFilling();
@@ -171,8 +170,8 @@ int main(int argc, char** argv)
 
         std::printf("run %d %s: start and first load block %.0f ms (memos filled %.0f ms after the "
                     "window showed), dialog open %.0f ms, Esc close %.0f ms, save %.0f ms\n",
-                    run / 2 + 1, withList ? "with the list" : "no list     ", loadMs, fillMs, openMs,
-                    escMs, saveMs);
+                    run / 2 + 1, withList ? "with the list" : "no list     ", loadMs, fillMs, openMs, escMs,
+                    saveMs);
         std::fflush(stdout);
     }
     return 0;

@@ -129,9 +129,9 @@ std::vector<std::optional<std::string>> TFmDelNo::MemoBytes(const QStringList& l
     while (same < fileCount && same < lines.size() && lines[same] == fileLines_[same].first)
         ++same;
 
-    QHash<QString, qsizetype> first;  // a text's first line in the file
-    std::vector<qsizetype> next;      // the next line of the same text, or -1
-    std::vector<qsizetype> turn;      // per first line: the line whose bytes go next, or -1
+    QHash<QString, qsizetype> first; // a text's first line in the file
+    std::vector<qsizetype> next;     // the next line of the same text, or -1
+    std::vector<qsizetype> turn;     // per first line: the line whose bytes go next, or -1
     const auto index = [&] {
         first.reserve(fileCount);
         next.assign(fileLines_.size(), -1);

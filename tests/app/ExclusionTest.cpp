@@ -93,9 +93,11 @@ LongList MakeLongList()
         entries.append(QString::fromLatin1(line.left(line.indexOf(' '))));
         ++list.lines;
     };
-    const QByteArray note = QByteArray::fromStdString(*pykora::ToCp932(QStringLiteral("前回の当選番号のメモ")));
+    const QByteArray note =
+        QByteArray::fromStdString(*pykora::ToCp932(QStringLiteral("前回の当選番号のメモ")));
     for (int i = 0; i < 19000; ++i)
-        add(QByteArray::number(10000 + i * 7 % 90000) + ' ' + (i % 997 == 5 ? QByteArray("(\xff\xfe)") : note));
+        add(QByteArray::number(10000 + i * 7 % 90000) + ' ' +
+            (i % 997 == 5 ? QByteArray("(\xff\xfe)") : note));
     for (int i = 0; i < 1000; ++i)
         add(QByteArray::number(i).rightJustified(3, '0') + ' ' + note);
     list.mainText = entries.join(QLatin1Char('\n'));
@@ -256,7 +258,8 @@ private slots:
         // The memo did not hold the last lines yet, which leave no ending free: every slot
         // took its thousandth candidate.
         QVERIFY2(linesAtClick < list.lines, qPrintable(QString::number(linesAtClick)));
-        QCOMPARE(window->StatusText(), QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
+        QCOMPARE(window->StatusText(),
+                 QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
         QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
         QCOMPARE(mainMemo()->toPlainText(), list.mainText);
     }
