@@ -5,6 +5,7 @@
 //   window_block [lines, default 200000] [runs, default 3]
 #include "sMain.h"
 
+#include "Platform.h"
 #include "Program.h"
 #include "Text.h"
 #include "sDelNoEdit.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
 
     QTemporaryDir dir;
+    pykora::Platform platform;
     const QByteArray bytes = ExclusionFile(lines);
     {
         QFile file(dir.filePath(QStringLiteral("eliminate.txt")));
@@ -112,11 +114,11 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs * 2; ++run) {
         const bool withList = run % 2 == 1;
         Heartbeat heartbeat;
-        auto window = std::make_unique<pykora::TFmMain>();
+        auto window = std::make_unique<pykora::TFmMain>(platform);
         QTemporaryDir emptyDir;
         window->SetExclusionFolder(pykora::ToPath((withList ? dir : emptyDir).path()));
         // The dialogs as the program makes them.
-        window->SetDialogs(new pykora::TFmOrbNo(window.get()), new pykora::TFmDelNo(window.get()));
+        window->SetDialogs(new pykora::TFmOrbNo(platform, window.get()), new pykora::TFmDelNo(window.get()));
 
         // First load: from showing the window until the list is read, in both memos and
         // painted.

@@ -13,25 +13,19 @@ namespace pykora {
 
 namespace {
 
-// Time spent on one slice: well below what a user notices as a stall, while a list of
-// 200,000 lines still fills within a few seconds.
-qint64 sliceNs = 20'000'000;
 // Characters put in per insertion; the clock is read between insertions.
 constexpr qsizetype kStep = 4 * 1024;
 
 } // namespace
 
-MemoFill::MemoFill(QPlainTextEdit* memo, const QString& text) : QObject(memo), memo_(memo), text_(text)
+MemoFill::MemoFill(QPlainTextEdit* memo, const QString& text, std::chrono::nanoseconds slice)
+    : QObject(memo), memo_(memo), text_(text), sliceNs_(slice.count())
 {
     setObjectName(QStringLiteral("MemoFill"));
 }
 
 MemoFill::~MemoFill() = default;
 
-void MemoFill::SetSliceTime(std::chrono::nanoseconds time)
-{
-    sliceNs = time.count();
-}
 
 MemoFill* MemoFill::Of(const QPlainTextEdit* memo)
 {
@@ -41,7 +35,7 @@ MemoFill* MemoFill::Of(const QPlainTextEdit* memo)
     return nullptr;
 }
 
-MemoFill* MemoFill::Start(QPlainTextEdit* memo, const QString& text)
+MemoFill* MemoFill::Start(QPlainTextEdit* memo, const QString& text, std::chrono::nanoseconds slice)
 {
     if (MemoFill* old = Of(memo)) {
         if (old->text_ == text)
@@ -51,13 +45,13 @@ MemoFill* MemoFill::Start(QPlainTextEdit* memo, const QString& text)
     } else if (memo->toPlainText() == text) {
         return nullptr;
     }
-    auto* fill = new MemoFill(memo, text);
+    auto* fill = new MemoFill(memo, text, slice);
     fill->wasReadOnly_ = memo->isReadOnly();
     fill->wasUndoing_ = memo->document()->isUndoRedoEnabled();
     // As setPlainText: no undo step for the text put in, the view at the top.
     memo->document()->setUndoRedoEnabled(false);
     memo->clear();
-    if (fill->AddSlice(sliceNs)) {
+    if (fill->AddSlice(fill->sliceNs_)) {
         fill->Complete();
         return nullptr;
     }
@@ -66,7 +60,7 @@ MemoFill* MemoFill::Start(QPlainTextEdit* memo, const QString& text)
     fill->timer_ = new QTimer(fill);
     fill->timer_->setInterval(0);
     connect(fill->timer_, &QTimer::timeout, fill, [fill] {
-        if (fill->AddSlice(sliceNs))
+        if (fill->AddSlice(fill->sliceNs_))
             fill->Complete();
     });
     fill->timer_->start();

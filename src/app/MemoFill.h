@@ -21,7 +21,8 @@ public:
     // Replaces the memo's text by text, dropping a fill of another text still under way in
     // it. Nothing changes when the memo already shows that text or is filling with it. Returns the fill when
     // part of the text is still to come, else nullptr.
-    static MemoFill* Start(QPlainTextEdit* memo, const QString& text);
+    // slice is how long one turn may go on adding lines.
+    static MemoFill* Start(QPlainTextEdit* memo, const QString& text, std::chrono::nanoseconds slice);
     // The fill under way in the memo, if any.
     static MemoFill* Of(const QPlainTextEdit* memo);
     // Puts the rest in at once, so that the memo holds the whole text on return.
@@ -29,21 +30,20 @@ public:
 
     ~MemoFill() override;
 
-    // How long one slice may take; tests make it short so that a fill takes many turns.
-    static void SetSliceTime(std::chrono::nanoseconds time);
 
 signals:
     // The memo holds the whole text; the fill is deleted later.
     void finished();
 
 private:
-    MemoFill(QPlainTextEdit* memo, const QString& text);
+    MemoFill(QPlainTextEdit* memo, const QString& text, std::chrono::nanoseconds slice);
     // Adds lines for about the given time; true when the text is all in.
     bool AddSlice(qint64 budgetNs);
     void Complete();
 
     QPlainTextEdit* memo_;
     QString text_;
+    qint64 sliceNs_;
     qsizetype done_ = 0;
     bool wasReadOnly_ = false;
     bool wasUndoing_ = true;

@@ -9,35 +9,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <deque>
-
-namespace pykora::platform {
+namespace pykora {
 
 namespace {
-
-MessageHook& messageHook()
-{
-    static MessageHook hook;
-    return hook;
-}
-
-std::deque<std::optional<QString>>& fileAnswers()
-{
-    static std::deque<std::optional<QString>> answers;
-    return answers;
-}
-
-QList<FileDialogOptions>& fileRecords()
-{
-    static QList<FileDialogOptions> records;
-    return records;
-}
-
-double& pauseScale()
-{
-    static double scale = 1.0;
-    return scale;
-}
 
 QWidget* boxParent()
 {
@@ -46,12 +20,8 @@ QWidget* boxParent()
 
 }  // namespace
 
-void ShowInfo(const QString& text, const QString& title)
+void Platform::ShowInfo(const QString& text, const QString& title)
 {
-    if (messageHook()) {
-        messageHook()({text, title, false});
-        return;
-    }
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, boxParent());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -65,36 +35,16 @@ QString ErrorBoxText(const QString& message)
     return text;
 }
 
-void ShowError(const QString& message)
+void Platform::ShowError(const QString& message)
 {
-    const QString text = ErrorBoxText(message);
-    const QString title = texts::ApplicationTitle();
-    if (messageHook()) {
-        messageHook()({text, title, true});
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, boxParent());
+    QMessageBox box(QMessageBox::Critical, texts::ApplicationTitle(), ErrorBoxText(message),
+                    QMessageBox::Ok, boxParent());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
-void SetMessageHook(MessageHook hook)
+std::optional<QString> Platform::GetOpenFileName(QWidget* parent, const FileDialogOptions& options)
 {
-    messageHook() = std::move(hook);
-}
-
-static std::optional<QString> takeAnswer(const FileDialogOptions& options)
-{
-    fileRecords().append(options);
-    std::optional<QString> answer = fileAnswers().front();
-    fileAnswers().pop_front();
-    return answer;
-}
-
-std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogOptions& options)
-{
-    if (!fileAnswers().empty())
-        return takeAnswer(options);
     const QString path =
         QFileDialog::getOpenFileName(parent, options.caption, options.fileName, options.filter);
     if (path.isEmpty())
@@ -102,10 +52,8 @@ std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogOptions&
     return path;
 }
 
-std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogOptions& options)
+std::optional<QString> Platform::GetSaveFileName(QWidget* parent, const FileDialogOptions& options)
 {
-    if (!fileAnswers().empty())
-        return takeAnswer(options);
     // The platform dialog asks before overwriting and hides read-only choices by default.
     const QString path =
         QFileDialog::getSaveFileName(parent, options.caption, options.fileName, options.filter);
@@ -114,32 +62,28 @@ std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogOptions&
     return path;
 }
 
-void QueueFileDialogAnswer(std::optional<QString> answer)
-{
-    fileAnswers().push_back(std::move(answer));
-}
-
-void ClearFileDialogAnswers()
-{
-    fileAnswers().clear();
-    fileRecords().clear();
-}
-
-const QList<FileDialogOptions>& RecordedFileDialogs()
-{
-    return fileRecords();
-}
-
-void ProcessMessages()
+void Platform::ProcessMessages()
 {
     QCoreApplication::processEvents();
 }
 
-void Pause(int milliseconds)
+void Platform::Pause(int milliseconds)
 {
-    const int length = static_cast<int>(milliseconds * pauseScale());
+    PauseScaled(milliseconds, 1.0);
+}
+
+std::chrono::nanoseconds Platform::FillSlice() const
+{
+    // Well below what a user notices as a stall; a list of 200,000 lines still fills within
+    // a few seconds.
+    return std::chrono::milliseconds(20);
+}
+
+void PauseScaled(int milliseconds, double scale)
+{
+    const int length = static_cast<int>(milliseconds * scale);
     if (length <= 0) {
-        ProcessMessages();
+        QCoreApplication::processEvents();
         return;
     }
     QEventLoop loop;
@@ -147,9 +91,4 @@ void Pause(int milliseconds)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void SetPauseScale(double scale)
-{
-    pauseScale() = scale;
-}
-
-}  // namespace pykora::platform
+}  // namespace pykora

@@ -1,56 +1,52 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-#include <functional>
+#include <chrono>
 #include <optional>
 
 class QWidget;
 
-// The seams between the program and the platform's dialogs, message pump and pauses.
-// Tests replace the message boxes and file dialogs with recorders that answer at once.
-namespace pykora::platform {
-
-// The information box with one OK button (modal to the application).
-void ShowInfo(const QString& text, const QString& title);
-
-// The standard error box for an error nothing else handled: the message, with a full stop
-// appended when its last character sorts after ".", under the application title.
-void ShowError(const QString& message);
-// The text the standard error box shows for a message.
-QString ErrorBoxText(const QString& message);
-
-struct MessageRecord {
-    QString text;
-    QString title;
-    bool error = false;
-};
-using MessageHook = std::function<void(const MessageRecord&)>;
-// Routes every message box to the hook instead of the screen; an empty hook restores them.
-void SetMessageHook(MessageHook hook);
+namespace pykora {
 
 struct FileDialogOptions {
     QString caption;
     QString fileName;  // the name or path offered
     QString filter;
 };
-// Returns the chosen path, or nothing when the user cancels.
-std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
-std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
 
-// Test hook: the dialogs return these answers in order instead of showing (an empty
-// optional stands for Cancel). The options each dialog was opened with are recorded.
-void QueueFileDialogAnswer(std::optional<QString> answer);
-void ClearFileDialogAnswers();
-const QList<FileDialogOptions>& RecordedFileDialogs();
+// The seams between the program and the platform's dialogs, message pump and pauses. The
+// program hands the real one to the windows it makes; tests hand in one that records the
+// message boxes and answers the file dialogs at once.
+class Platform {
+public:
+    Platform() = default;
+    virtual ~Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
 
-// Lets the application handle the events that are waiting (repaints above all).
-void ProcessMessages();
+    // The information box with one OK button (modal to the application).
+    virtual void ShowInfo(const QString& text, const QString& title);
+    // The standard error box for an error nothing else handled: the message, with a full
+    // stop appended when its last character sorts after ".", under the application title.
+    virtual void ShowError(const QString& message);
 
-// A pause that keeps the window painting: a short local event loop on a timer.
-void Pause(int milliseconds);
-// Scales every pause; tests set 0 to run without waiting.
-void SetPauseScale(double scale);
+    // The chosen path, or nothing when the user cancels.
+    virtual std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
+    virtual std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
 
-}  // namespace pykora::platform
+    // Lets the application handle the events that are waiting (repaints above all).
+    virtual void ProcessMessages();
+    // A pause that keeps the window painting: a short local event loop on a timer.
+    virtual void Pause(int milliseconds);
+    // How long a long text may go on filling a memo before the window gets its events again.
+    virtual std::chrono::nanoseconds FillSlice() const;
+};
+
+// The text the standard error box shows for a message.
+QString ErrorBoxText(const QString& message);
+
+// The pause itself, scaled (a scale of 0 only lets waiting events through).
+void PauseScaled(int milliseconds, double scale);
+
+}  // namespace pykora

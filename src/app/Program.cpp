@@ -29,19 +29,22 @@ namespace {
 // The last line of defence: an exception escaping an event goes to the error box.
 class PykoraApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    PykoraApplication(int& argc, char** argv, Platform& platform) : QApplication(argc, argv), platform_(platform) {}
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& error) {
-            platform::ShowError(QString::fromUtf8(error.what()));
+            platform_.ShowError(QString::fromUtf8(error.what()));
         } catch (...) {
-            platform::ShowError(QStringLiteral("予期しないエラーが発生しました"));
+            platform_.ShowError(QStringLiteral("予期しないエラーが発生しました"));
         }
         return false;
     }
+
+private:
+    Platform& platform_;
 };
 
 void RaiseWindow(QWidget* window)
@@ -122,7 +125,8 @@ bool LoadQtTranslation()
 
 int RunPykora(int argc, char** argv)
 {
-    PykoraApplication app(argc, argv);
+    Platform platform;
+    PykoraApplication app(argc, argv, platform);
     SetUpApplication();
 
     SingleInstance instance;
@@ -142,8 +146,8 @@ int RunPykora(int argc, char** argv)
     LoadQtTranslation();
     ApplyLook();
     try {
-        TFmMain fmMain;
-        auto* fmOrbNo = new TFmOrbNo(&fmMain);
+        TFmMain fmMain(platform);
+        auto* fmOrbNo = new TFmOrbNo(platform, &fmMain);
         auto* fmDelNo = new TFmDelNo(&fmMain);
         fmMain.SetDialogs(fmOrbNo, fmDelNo);
         QObject::connect(&instance, &SingleInstance::activationRequested, &fmMain,
@@ -151,7 +155,7 @@ int RunPykora(int argc, char** argv)
         fmMain.show();
         QApplication::exec();
     } catch (const std::exception& error) {
-        platform::ShowError(QString::fromUtf8(error.what()));
+        platform.ShowError(QString::fromUtf8(error.what()));
     }
     return 0;
 }

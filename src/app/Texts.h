@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 // Texts the program shows in more than one place.
 namespace pykora::texts {
 
@@ -11,6 +13,12 @@ inline QString FileFilter()
 {
     // The platform dialog matches patterns without regard to case.
     return QStringLiteral("テキストファイル(*.TXT);;すべてのファイル(*.*)");
+}
+
+// A text of the core's (UTF-8), as the window shows it.
+inline QString FromCore(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace pykora::texts

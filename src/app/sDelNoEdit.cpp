@@ -203,7 +203,7 @@ QString TFmDelNo::MemoText() const
 void TFmDelNo::SetMemoText(const QString& text)
 {
     shownText_ = text;
-    MemoFill* fill = MemoFill::Start(ui->MmDelNo, text);
+    MemoFill* fill = MemoFill::Start(ui->MmDelNo, text, fillSlice_);
     // Saving waits until the whole list is in.
     ui->BtDelNoSave->setEnabled(!fill);
     if (fill)

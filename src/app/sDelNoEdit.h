@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ public:
     // memo read-only and saving off until it is all in.
     void SetMemoText(const QString& text);
     bool MemoFilling() const;
+    // How long a long text may go on filling the memo in one turn of the event loop.
+    void SetFillSlice(std::chrono::nanoseconds slice) { fillSlice_ = slice; }
     // Puts back the text last set, dropping what was typed since.
     void RevertMemo();
 
@@ -74,6 +77,7 @@ private:
     std::vector<std::pair<QString, std::string>> fileLines_;
     // The text last set, whether or not the memo holds all of it yet.
     QString shownText_;
+    std::chrono::nanoseconds fillSlice_ = std::chrono::milliseconds(20);
 };
 
 } // namespace pykora

@@ -10,6 +10,7 @@
 #include "ListColumns.h"
 #include "Locations.h"
 #include "Look.h"
+#include "Messages.h"
 #include "Platform.h"
 #include "Text.h"
 #include "Texts.h"
@@ -100,7 +101,8 @@ bool HasTxtExtension(const QString& path)
 
 }  // namespace
 
-TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TFmMain>())
+TFmMain::TFmMain(Platform& platform, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TFmMain>()), platform_(platform)
 {
     ui->setupUi(this);
     FormCreate();
@@ -122,41 +124,37 @@ TFmMain::TFmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     for (QWidget* child : findChildren<QWidget*>())
         child->setAcceptDrops(false);
 
-    connect(ui->BtOpen, &QToolButton::clicked, this, [this] { Guarded([this] { BtOpenClick(); }); });
-    connect(ui->BtSave, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveClick(); }); });
-    connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
-    connect(ui->LvList, &QAbstractItemView::doubleClicked, this,
-            [this] { Guarded([this] { LvListDblClick(); }); });
-    // A check box's handler runs whenever its state really changes, by a click or by the
-    // program, as the options' interlocks expect.
-    connect(ui->CbHit5, &QCheckBox::toggled, this, [this] { Guarded([this] { CbHit5Click(); }); });
-    connect(ui->CbHitZou, &QCheckBox::toggled, this, [this] { Guarded([this] { CbHit5Click(); }); });
-    connect(ui->CbNo2, &QCheckBox::toggled, this, [this] { Guarded([this] { CbNo2Click(); }); });
-    connect(ui->CbAim3, &QCheckBox::toggled, this, [this] { Guarded([this] { CbAim3Click(); }); });
-    connect(ui->CbNoFastZero, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { CbNoFastZeroClick(); }); });
-    connect(ui->CbNoZeroRen, &QCheckBox::toggled, this,
-            [this] { Guarded([this] { CbNoFastZeroClick(); }); });
-    connect(ui->BtDelNoEdit, &QToolButton::clicked, this,
-            [this] { Guarded([this] { BtDelNoEditClick(); }); });
+    // Every handler runs behind the guard. A check box's handler runs whenever its state
+    // really changes, by a click or by the program, as the options' interlocks expect.
+    const auto bind = [this](auto* sender, auto signal, void (TFmMain::*handler)()) {
+        ConnectGuarded(sender, signal, this, handler, platform_);
+    };
+    bind(ui->BtOpen, &QToolButton::clicked, &TFmMain::BtOpenClick);
+    bind(ui->BtSave, &QToolButton::clicked, &TFmMain::BtSaveClick);
+    bind(ui->BtNew, &QToolButton::clicked, &TFmMain::BtNewClick);
+    bind(ui->LvList, &QAbstractItemView::doubleClicked, &TFmMain::LvListDblClick);
+    bind(ui->CbHit5, &QCheckBox::toggled, &TFmMain::CbHit5Click);
+    bind(ui->CbHitZou, &QCheckBox::toggled, &TFmMain::CbHit5Click);
+    bind(ui->CbNo2, &QCheckBox::toggled, &TFmMain::CbNo2Click);
+    bind(ui->CbAim3, &QCheckBox::toggled, &TFmMain::CbAim3Click);
+    bind(ui->CbNoFastZero, &QCheckBox::toggled, &TFmMain::CbNoFastZeroClick);
+    bind(ui->CbNoZeroRen, &QCheckBox::toggled, &TFmMain::CbNoFastZeroClick);
+    bind(ui->BtDelNoEdit, &QToolButton::clicked, &TFmMain::BtDelNoEditClick);
     SetUpWinningNumbers();
-    connect(ui->EdLuckyNum, &QLineEdit::textChanged, this,
-            [this] { Guarded([this] { EdLuckyNumChange(); }); });
-    connect(ui->BtLuckyNum5, &QToolButton::clicked, this,
-            [this] { Guarded([this] { BtLuckyNum5Click(); }); });
-    connect(ui->BtCheck, &QToolButton::clicked, this, [this] { Guarded([this] { BtCheckClick(); }); });
-    connect(ui->BtNearCheck, &QToolButton::clicked, this,
-            [this] { Guarded([this] { BtNearCheckClick(); }); });
-    connect(ui->BtSaveHit, &QToolButton::clicked, this, [this] { Guarded([this] { BtSaveHitClick(); }); });
-    connect(ui->BtMakeNo, &QToolButton::clicked, this, [this] { Guarded([this] { BtMakeNoClick(); }); });
-    connect(ui->BtStats, &QToolButton::clicked, this, [this] { Guarded([this] { BtStatsClick(); }); });
+    bind(ui->EdLuckyNum, &QLineEdit::textChanged, &TFmMain::EdLuckyNumChange);
+    bind(ui->BtLuckyNum5, &QToolButton::clicked, &TFmMain::BtLuckyNum5Click);
+    bind(ui->BtCheck, &QToolButton::clicked, &TFmMain::BtCheckClick);
+    bind(ui->BtNearCheck, &QToolButton::clicked, &TFmMain::BtNearCheckClick);
+    bind(ui->BtSaveHit, &QToolButton::clicked, &TFmMain::BtSaveHitClick);
+    bind(ui->BtMakeNo, &QToolButton::clicked, &TFmMain::BtMakeNoClick);
+    bind(ui->BtStats, &QToolButton::clicked, &TFmMain::BtStatsClick);
     SetUpStats();
     SetUpKeys();
     connect(model_, &RosterModel::editRefused, this,
-            [](const QString& reason) { platform::ShowInfo(reason, texts::ErrorTitle()); });
+            [this](const QString& reason) { platform_.ShowInfo(reason, texts::ErrorTitle()); });
 
     // The first idle moment of the event loop: by then every form exists.
-    QTimer::singleShot(0, this, [this] { Guarded([this] { ApplicationEventsIdle(); }); });
+    QTimer::singleShot(0, this, [this] { Guarded(platform_, [this] { ApplicationEventsIdle(); }); });
 }
 
 TFmMain::~TFmMain()
@@ -187,6 +185,8 @@ void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
     if (fmOrbNo_)
         fmOrbNo_->SetRandomDigits([this](int count) { return RandomDigits(count); });
     fmDelNo_ = delNo;
+    if (fmDelNo_)
+        fmDelNo_->SetFillSlice(platform_.FillSlice());
 }
 
 void TFmMain::SetUpList()
@@ -368,9 +368,7 @@ bool TFmMain::LoadRoster(const QString& path)
     const RosterLoadResult result = pykora::LoadRoster(ToPath(path), loadedDim, loaded);
 
     if (result.overLimit)
-        platform::ShowInfo(QStringLiteral("キャラデータが１００人を超えています（リミットオーバー）\n"
-                                          "１００人目以降の読み込みをスキップします"),
-                           texts::ErrorTitle());
+        platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
 
     model_->beginReplace();
     charDim_ = std::move(loadedDim);
@@ -384,7 +382,7 @@ bool TFmMain::LoadRoster(const QString& path)
     ui->BtSave->setEnabled(true);
     ui->BtMakeNo->setEnabled(true);
     ui->LvList->viewport()->repaint();
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
     return true;
 }
 
@@ -396,11 +394,11 @@ bool TFmMain::SaveRoster(const QString& path)
 
 void TFmMain::BtOpenClick()
 {
-    const std::optional<QString> path = platform::GetOpenFileName(
+    const std::optional<QString> path = platform_.GetOpenFileName(
         this, {QStringLiteral("開く"), openFileName_, texts::FileFilter()});
     if (!path)
         return;
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
     LoadRoster(*path);
     saveFileName_ = *path;
     ui->BtSaveHit->setEnabled(false);
@@ -408,11 +406,11 @@ void TFmMain::BtOpenClick()
 
 void TFmMain::BtSaveClick()
 {
-    const std::optional<QString> path = platform::GetSaveFileName(
+    const std::optional<QString> path = platform_.GetSaveFileName(
         this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter()});
     if (!path)
         return;
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
     // The save dialog keeps the chosen path for its next showing.
     saveFileName_ = *path;
     openFileName_ = *path;
@@ -422,9 +420,7 @@ void TFmMain::BtSaveClick()
 void TFmMain::BtNewClick()
 {
     if (roster_.size() >= static_cast<std::size_t>(kMaxCharacters)) {
-        platform::ShowInfo(QStringLiteral("１処理単位の上限は１００人までとなってます\n"
-                                          "１００人を超える場合はファイルを分けて管理してください"),
-                           texts::ErrorTitle());
+        platform_.ShowInfo(texts::FromCore(messages::kAddLimit), texts::ErrorTitle());
         return;
     }
     model_->appendRow(NewCharacter());
@@ -467,7 +463,7 @@ void TFmMain::dropEvent(QDropEvent* event)
         paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
     }
     event->acceptProposedAction();
-    Guarded([&] { WMDropFiles(paths); });
+    Guarded(platform_, [&] { WMDropFiles(paths); });
 }
 
 void TFmMain::ApplicationEventsIdle()

@@ -23,6 +23,7 @@ class TFmMain;
 
 namespace pykora {
 
+class Platform;
 class TFmOrbNo;
 class TFmDelNo;
 class ExclusionLoad;
@@ -34,7 +35,7 @@ class TFmMain : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TFmMain(QWidget* parent = nullptr);
+    explicit TFmMain(Platform& platform, QWidget* parent = nullptr);
     ~TFmMain() override;
 
     // The two dialogs are created after the main window; they are handed over here.
@@ -128,6 +129,7 @@ private:
     void EdLuckyNum2KeyPress(QChar& key);
 
     std::unique_ptr<Ui::TFmMain> ui;
+    Platform& platform_;
     QLabel* statusVersion_ = nullptr;
     QLabel* statusText_ = nullptr;
 

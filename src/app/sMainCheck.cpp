@@ -4,6 +4,7 @@
 
 #include "ui_sMain.h"
 
+#include "Messages.h"
 #include "Platform.h"
 #include "Prize.h"
 #include "Text.h"
@@ -81,11 +82,6 @@ std::string BoxText(const QLineEdit* box)
     return ToCp932(box->text()).value_or(std::string());
 }
 
-QString InputErrorText()
-{
-    return QStringLiteral("当選番号が空欄又は正しく入力されていない箇所があります");
-}
-
 }  // namespace
 
 void TFmMain::SetUpWinningNumbers()
@@ -139,29 +135,27 @@ void TFmMain::BtCheckClick()
     // The old colours go at the list's next repaint.
     model_->refreshAll();
 
-    const std::string first = BoxText(ui->EdLuckyNum);
-    if (!EnablesPrizeChecks(first))
+    const WinningList list =
+        BuildWinningList(BoxText(ui->EdLuckyNum), {BoxText(ui->EdLuckyNum2), BoxText(ui->EdLuckyNum3),
+                                                   BoxText(ui->EdLuckyNum4), BoxText(ui->EdLuckyNum5)});
+    if (list.input == WinningInput::NotReady)
         return;
-
-    const std::optional<std::vector<std::string>> list =
-        BuildWinningList(first, {BoxText(ui->EdLuckyNum2), BoxText(ui->EdLuckyNum3),
-                                 BoxText(ui->EdLuckyNum4), BoxText(ui->EdLuckyNum5)});
-    if (!list) {
-        platform::ShowInfo(InputErrorText(), texts::ErrorTitle());
+    if (list.input == WinningInput::Invalid) {
+        platform_.ShowInfo(texts::FromCore(messages::kWinningNumbers), texts::ErrorTitle());
         return;
     }
 
-    const PrizeCounts result = CheckPrizes(roster_, *list, hitDim_);
-    platform::ProcessMessages();
+    const PrizeCounts result = CheckPrizes(roster_, list.numbers, hitDim_);
+    platform_.ProcessMessages();
     SetStatusText(FromUtf8(PrizeSummary(result)));
     model_->refreshAll();
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
 
     const QString title = QStringLiteral("【ヤッター。】");
     if (result.counts[0] > 0)
-        platform::ShowInfo(QStringLiteral("１等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
+        platform_.ShowInfo(QStringLiteral("１等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
     else if (result.counts[1] > 0)
-        platform::ShowInfo(QStringLiteral("２等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
+        platform_.ShowInfo(QStringLiteral("２等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
 
     ui->BtSaveHit->setEnabled(true);
 }
@@ -171,28 +165,25 @@ void TFmMain::BtNearCheckClick()
     hitDim_.Clear();
     model_->refreshAll();
 
-    const std::string first = BoxText(ui->EdLuckyNum);
-    if (!EnablesPrizeChecks(first))
+    const NearPinNumbers numbers = BuildNearPinNumbers(BoxText(ui->EdLuckyNum), BoxText(ui->EdLuckyNum2));
+    if (numbers.input == WinningInput::NotReady)
         return;
-
-    // A 2nd-prize box may hold several numbers: a near pin of any of them counts.
-    std::vector<std::string> seconds;
-    if (!ParseWinningNumbers(4, BoxText(ui->EdLuckyNum2), seconds)) {
-        platform::ShowInfo(InputErrorText() + QStringLiteral("（ニアピンチェック）"), texts::ErrorTitle());
+    if (numbers.input == WinningInput::Invalid) {
+        platform_.ShowInfo(texts::FromCore(messages::kNearPinWinningNumbers), texts::ErrorTitle());
         return;
     }
 
-    const NearPinCounts result = CheckNearPins(roster_, first, seconds, hitDim_);
-    platform::ProcessMessages();
+    const NearPinCounts result = CheckNearPins(roster_, numbers.first, numbers.seconds, hitDim_);
+    platform_.ProcessMessages();
     SetStatusText(FromUtf8(NearPinSummary(result)));
     model_->refreshAll();
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
 
     const QString title = QStringLiteral("【残念です。】");
     if (result.first > 0)
-        platform::ShowInfo(QStringLiteral("惜しい！１等ニアピン賞！\nでも何も貰えませんっ(ノ∀`)"), title);
+        platform_.ShowInfo(QStringLiteral("惜しい！１等ニアピン賞！\nでも何も貰えませんっ(ノ∀`)"), title);
     else if (result.second > 0)
-        platform::ShowInfo(QStringLiteral("もうちょい！２等ニアピン賞！\nあと１歩届かなかったな・・・"), title);
+        platform_.ShowInfo(QStringLiteral("もうちょい！２等ニアピン賞！\nあと１歩届かなかったな・・・"), title);
 
     // Near misses are not for the hit-result file.
     ui->BtSaveHit->setEnabled(false);
@@ -203,12 +194,12 @@ void TFmMain::BtSaveHitClick()
     // The save dialog is shared with the roster save: it offers this name now and keeps
     // the chosen path for the next save of either kind.
     saveFileName_ = QStringLiteral("当選結果.TXT");
-    const std::optional<QString> path = platform::GetSaveFileName(
+    const std::optional<QString> path = platform_.GetSaveFileName(
         this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter()});
     if (!path)
         return;
     saveFileName_ = *path;
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
     SaveHitResults(*path);
 }
 

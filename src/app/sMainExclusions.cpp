@@ -41,7 +41,7 @@ void TFmMain::LoadExclusionList()
     // goes with it.
     exclusionLoad_ = std::make_unique<ExclusionLoad>(file, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { Guarded([this] { FinishExclusionLoad(); }); }, Qt::QueuedConnection);
+            this, [this] { Guarded(platform_, [this] { FinishExclusionLoad(); }); }, Qt::QueuedConnection);
     });
 }
 
@@ -64,7 +64,7 @@ void TFmMain::ShowExclusionList(ExclusionView view)
 {
     exclusions_ = std::move(view.inForce);
     exclusionText_ = view.entriesText;
-    MemoFill::Start(ui->MmDelNo, view.entriesText);
+    MemoFill::Start(ui->MmDelNo, view.entriesText, platform_.FillSlice());
     if (fmDelNo_)
         fmDelNo_->ShowFileLines(std::move(view.lines), view.linesText);
 }
@@ -125,7 +125,7 @@ void TFmMain::BtDelNoEditClick()
         }
         // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the
         // dialog, whose text stays as typed. Nothing is applied or written meanwhile.
-        platform::ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
+        platform_.ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
                                           "その文字を直してから保存して下さい")
                                .arg(refused),
                            texts::ErrorTitle());

@@ -6,7 +6,9 @@
 
 #include "InputBlock.h"
 #include "MemoFill.h"
+#include "Messages.h"
 #include "Platform.h"
+#include "Texts.h"
 #include "Text.h"
 
 #include <QCheckBox>
@@ -91,9 +93,7 @@ void TFmMain::BtMakeNoClick()
 {
     const GenerationOptions options = OptionStates();
     if (HasTargetConflict(options)) {
-        platform::ShowInfo(
-            QStringLiteral("「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください"),
-            GenerationTitle());
+        platform_.ShowInfo(texts::FromCore(messages::kTargetConflict), GenerationTitle());
         return;
     }
 
@@ -109,21 +109,20 @@ void TFmMain::BtMakeNoClick()
         GenerationHooks hooks;
         hooks.pump = [this] {
             model_->refreshAll();
-            platform::ProcessMessages();
+            platform_.ProcessMessages();
         };
         hooks.pumpSlot = [this](std::size_t row, std::size_t slot) {
             model_->refreshSlot(static_cast<int>(row), static_cast<int>(slot));
-            platform::ProcessMessages();
+            platform_.ProcessMessages();
         };
-        hooks.pause = [](int milliseconds) { platform::Pause(milliseconds); };
+        hooks.pause = [this](int milliseconds) { platform_.Pause(milliseconds); };
         result = GenerateNumbers(roster_, options, exclusions, random_, hooks);
 
         if (result.outcome == GenerationOutcome::Completed) {
-            SetStatusText(QStringLiteral(" オプション条件により %1 回乱数を再生成しました。")
-                              .arg(result.regenerations));
+            SetStatusText(texts::FromCore(messages::RegenerationSummary(result.regenerations)));
             hooks.pump();
             ui->LvList->viewport()->repaint();
-            platform::ProcessMessages();
+            platform_.ProcessMessages();
         } else {
             // The endings placed before the abort stay and are shown.
             model_->refreshAll();
@@ -131,8 +130,7 @@ void TFmMain::BtMakeNoClick()
     }
     // The window takes input again first: the box must take its OK click.
     if (result.outcome == GenerationOutcome::Aborted)
-        platform::ShowInfo(QStringLiteral("「像が欲しい」の数値取得に失敗したような気がするから中断"),
-                           GenerationTitle());
+        platform_.ShowInfo(texts::FromCore(messages::kStatueAbort), GenerationTitle());
     if (std::exchange(closeAfterRun_, false))
         close();
 }

@@ -43,7 +43,7 @@ void SetCaptionColour(QCheckBox* box, const QColor& colour)
 
 void TFmMain::CbHit5Click()
 {
-    platform::ProcessMessages();
+    platform_.ProcessMessages();
     model_->setCheckBoxes(ui->CbHit5->isChecked() || ui->CbHitZou->isChecked());
 }
 
@@ -51,7 +51,7 @@ void TFmMain::CbNo2Click()
 {
     if (ui->CbNo2->isChecked() && No2WarningPending) {
         No2WarningPending = false;
-        platform::ShowInfo(QStringLiteral("このオカルトは非常に危険ゆえ自己責任でヨロシク('　Д')ｂ"),
+        platform_.ShowInfo(QStringLiteral("このオカルトは非常に危険ゆえ自己責任でヨロシク('　Д')ｂ"),
                            WarningTitle());
     }
 }
@@ -62,7 +62,7 @@ void TFmMain::CbAim3Click()
     if (ui->CbAim3->isChecked()) {
         if (Aim3WarningPending) {
             Aim3WarningPending = false;
-            platform::ShowInfo(QStringLiteral("このオプションはキャラが５０人以上居る時から生きてきます\n"
+            platform_.ShowInfo(QStringLiteral("このオプションはキャラが５０人以上居る時から生きてきます\n"
                                               "他オプションの一部が使えなくなりますんで注意してね♪('∇　')ｂ"),
                                WarningTitle());
         }
@@ -86,7 +86,7 @@ void TFmMain::CbNoFastZeroClick()
     if (ui->CbNoFastZero->isChecked()) {
         if (NoFastZeroWarningPending) {
             NoFastZeroWarningPending = false;
-            platform::ShowInfo(QStringLiteral("公正な抽選だと１／１０で先頭０が来るから注意だぞ！('Д')"),
+            platform_.ShowInfo(QStringLiteral("公正な抽選だと１／１０で先頭０が来るから注意だぞ！('Д')"),
                                WarningTitle());
         }
         // Unchecking CbNoZeroRen brings this handler back once; it then finds nothing to do.

@@ -38,7 +38,8 @@ bool IsWellFormedNumber(const QString& text)
 
 }  // namespace
 
-TFmOrbNo::TFmOrbNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFmOrbNo>())
+TFmOrbNo::TFmOrbNo(Platform& platform, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFmOrbNo>()), platform_(platform)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -67,8 +68,8 @@ TFmOrbNo::TFmOrbNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
         edit->installEventFilter(this);
     }
 
-    connect(ui->BtUpdate, &QPushButton::clicked, this, [this] { Guarded([this] { BtUpdateClick(); }); });
-    connect(ui->BtNew, &QToolButton::clicked, this, [this] { Guarded([this] { BtNewClick(); }); });
+    ConnectGuarded(ui->BtUpdate, &QPushButton::clicked, this, &TFmOrbNo::BtUpdateClick, platform_);
+    ConnectGuarded(ui->BtNew, &QToolButton::clicked, this, &TFmOrbNo::BtNewClick, platform_);
 }
 
 TFmOrbNo::~TFmOrbNo() = default;
@@ -139,7 +140,7 @@ void TFmOrbNo::BtUpdateClick()
     if (!name.bytes) {
         ForceBaseColour(ui->EdChar, kFuchsia);
         orbNoText_.clear();
-        platform::ShowInfo(name.refusal, texts::ErrorTitle());
+        platform_.ShowInfo(name.refusal, texts::ErrorTitle());
         return;
     }
 

@@ -17,6 +17,7 @@ class TFmOrbNo;
 
 namespace pykora {
 
+class Platform;
 struct RosterRow;
 
 // The character editor: one character's name and ten numbers. The caller fills it from a
@@ -25,7 +26,7 @@ class TFmOrbNo : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFmOrbNo(QWidget* parent = nullptr);
+    explicit TFmOrbNo(Platform& platform, QWidget* parent = nullptr);
     ~TFmOrbNo() override;
 
     // Where BtNew takes its five digits from (the main window's random source).
@@ -55,6 +56,7 @@ private:
     static bool EdOrbNoKeyPress(const QString& typed);
 
     std::unique_ptr<Ui::TFmOrbNo> ui;
+    Platform& platform_;
     std::array<QLineEdit*, 10> orbEdits_{};
     std::function<QString(int)> randomDigits_;
 

@@ -6,6 +6,7 @@
 #include "Exclusions.h"
 #include "Filters.h"
 #include "Generation.h"
+#include "Messages.h"
 #include "Prize.h"
 #include "RandomSource.h"
 #include "Roster.h"
@@ -282,8 +283,7 @@ LoadedRoster ReadRoster(const std::filesystem::path& path, std::ostream& err)
     if (!result.fileExisted)
         throw FileOpenError(path);
     if (result.overLimit)
-        err << "pykora-cli: キャラデータが１００人を超えています（リミットオーバー）\n"
-               "１００人目以降の読み込みをスキップします\n";
+        err << "pykora-cli: " << messages::kOverLimit << '\n';
     return roster;
 }
 
@@ -339,11 +339,6 @@ void RefuseOutputOverRoster(const std::string& rosterPath, const std::optional<s
         throw UsageError{"-o '" + *outPath + "' is the roster file itself; nothing written", false};
 }
 
-const char* const kTargetConflictText =
-    "「５等が欲しい」と「像が欲しい」はどちらか片方のみを指定してください";
-const char* const kStatueAbortText = "「像が欲しい」の数値取得に失敗したような気がするから中断";
-const char* const kWinningNumbersText = "当選番号が空欄又は正しく入力されていない箇所があります";
-
 GenerationOptions OptionsOf(const Arguments& args)
 {
     GenerationOptions options;
@@ -367,7 +362,7 @@ GenerationOptions OptionsOf(const Arguments& args)
         throw UsageError{"--no-leading-zero cannot be combined with --no-leading-zero-run "
                          "(the window switches the latter off)"};
     if (HasTargetConflict(options))
-        throw UsageError{kTargetConflictText, false};
+        throw UsageError{std::string(messages::kTargetConflict), false};
     return options;
 }
 
@@ -392,15 +387,14 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
     RandomSource random(seed);
     const GenerationResult result = GenerateNumbers(roster.rows, options, ExclusionIndex(entries), random);
     if (result.outcome == GenerationOutcome::Aborted) {
-        err << "pykora-cli: " << kStatueAbortText << '\n';
+        err << "pykora-cli: " << messages::kStatueAbort << '\n';
         return kExitAborted;
     }
     if (result.outcome == GenerationOutcome::Refused)
-        throw UsageError{kTargetConflictText, false};
+        throw UsageError{std::string(messages::kTargetConflict), false};
 
     WriteOutput(*outPath, RosterText(roster.charDim, roster.rows), out);
-    ReportStream(outPath, out, err) << " オプション条件により " << result.regenerations
-                                    << " 回乱数を再生成しました。\n";
+    ReportStream(outPath, out, err) << messages::RegenerationSummary(result.regenerations) << '\n';
     return kExitDone;
 }
 
@@ -409,15 +403,6 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
 std::string BoxText(const std::optional<std::string>& text)
 {
     return EncodeCp932(text.value_or("")).value_or(std::string());
-}
-
-// The 1st-prize number: usable when the window's check buttons would be.
-std::string FirstPrize(const Arguments& args, std::string_view error)
-{
-    const std::string first = BoxText(args.Value("--first"));
-    if (!EnablesPrizeChecks(first))
-        throw UsageError{std::string(error), false};
-    return first;
 }
 
 void PrintCodes(const _TinyDim& hitDim, std::size_t rowCount, std::ostream& out)
@@ -432,12 +417,12 @@ void PrintCodes(const _TinyDim& hitDim, std::size_t rowCount, std::ostream& out)
 int Check(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     const std::string rosterPath = OnlyPositional(args);
-    const std::string first = FirstPrize(args, kWinningNumbersText);
-    const std::optional<std::vector<std::string>> list =
-        BuildWinningList(first, {BoxText(args.Value("--second")), BoxText(args.Value("--third")),
-                                 BoxText(args.Value("--fourth")), BoxText(args.Value("--fifth"))});
-    if (!list)
-        throw UsageError{kWinningNumbersText, false};
+    const WinningList list =
+        BuildWinningList(BoxText(args.Value("--first")),
+                         {BoxText(args.Value("--second")), BoxText(args.Value("--third")),
+                          BoxText(args.Value("--fourth")), BoxText(args.Value("--fifth"))});
+    if (list.input != WinningInput::Valid)
+        throw UsageError{std::string(messages::kWinningNumbers), false};
 
     const std::optional<std::string> hitsPath = args.Value("-o");
     if (hitsPath == kStandardOutput && args.Has("--codes"))
@@ -446,7 +431,7 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err)
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);
     _TinyDim hitDim;
-    const PrizeCounts counts = CheckPrizes(roster.rows, *list, hitDim);
+    const PrizeCounts counts = CheckPrizes(roster.rows, list.numbers, hitDim);
     if (hitsPath)
         WriteOutput(*hitsPath, HitResultsText(roster.rows, hitDim), out);
 
@@ -459,15 +444,13 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err)
 int NearPin(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     const std::string rosterPath = OnlyPositional(args);
-    const std::string error = std::string(kWinningNumbersText) + "（ニアピンチェック）";
-    const std::string first = FirstPrize(args, error);
-    std::vector<std::string> seconds;
-    if (!ParseWinningNumbers(4, BoxText(args.Value("--second")), seconds))
-        throw UsageError{error, false};
+    const NearPinNumbers numbers = BuildNearPinNumbers(BoxText(args.Value("--first")), BoxText(args.Value("--second")));
+    if (numbers.input != WinningInput::Valid)
+        throw UsageError{std::string(messages::kNearPinWinningNumbers), false};
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);
     _TinyDim hitDim;
-    const NearPinCounts counts = CheckNearPins(roster.rows, first, seconds, hitDim);
+    const NearPinCounts counts = CheckNearPins(roster.rows, numbers.first, numbers.seconds, hitDim);
     out << NearPinSummary(counts) << '\n';
     if (args.Has("--codes"))
         PrintCodes(hitDim, roster.rows.size(), out);

@@ -72,16 +72,29 @@ bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::str
     return valid;
 }
 
-std::optional<std::vector<std::string>> BuildWinningList(std::string_view first,
-                                                         const std::array<std::string_view, 4>& lower)
+WinningList BuildWinningList(std::string_view first, const std::array<std::string_view, 4>& lower)
 {
-    std::vector<std::string> list{std::string(first)};
+    WinningList result;
+    if (!EnablesPrizeChecks(first))
+        return result;
+    result.numbers.emplace_back(first);
     bool valid = true;
     for (std::size_t box = 0; box < lower.size(); ++box)
-        valid = ParseWinningNumbers(4 - static_cast<int>(box), lower[box], list) && valid;
+        valid = ParseWinningNumbers(4 - static_cast<int>(box), lower[box], result.numbers) && valid;
+    result.input = valid ? WinningInput::Valid : WinningInput::Invalid;
     if (!valid)
-        return std::nullopt;
-    return list;
+        result.numbers.clear();
+    return result;
+}
+
+NearPinNumbers BuildNearPinNumbers(std::string_view first, std::string_view second)
+{
+    NearPinNumbers result;
+    if (!EnablesPrizeChecks(first))
+        return result;
+    result.first = std::string(first);
+    result.input = ParseWinningNumbers(4, second, result.seconds) ? WinningInput::Valid : WinningInput::Invalid;
+    return result;
 }
 
 int PrizeOfNumber(std::string_view number, const std::vector<std::string>& list)

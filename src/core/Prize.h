@@ -33,10 +33,27 @@ bool EnablesPrizeChecks(std::string_view firstPrizeText);
 // result is false when the text is empty or any item has another length.
 bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::string>& list);
 
-// The list a prize check runs on: the 1st-prize text, then the numbers of the 2nd- to
-// 5th-prize boxes in order. Nothing when a lower box is invalid; every box is read.
-std::optional<std::vector<std::string>> BuildWinningList(std::string_view first,
-                                                         const std::array<std::string_view, 4>& lower);
+// What a check makes of the winning-number boxes: not ready when the 1st-prize text leaves
+// the check buttons unusable (nothing to say then), invalid when a box it reads is wrong.
+enum class WinningInput { NotReady, Invalid, Valid };
+
+struct WinningList {
+    WinningInput input = WinningInput::NotReady;
+    // The 1st-prize text, then the numbers of the 2nd- to 5th-prize boxes in order.
+    std::vector<std::string> numbers;
+};
+
+// The list a prize check runs on, from the texts of the five boxes; every lower box is read.
+WinningList BuildWinningList(std::string_view first, const std::array<std::string_view, 4>& lower);
+
+struct NearPinNumbers {
+    WinningInput input = WinningInput::NotReady;
+    std::string first;
+    std::vector<std::string> seconds;  // a 2nd-prize box may hold several
+};
+
+// What a near-pin check runs on: the 1st-prize text and the numbers of the 2nd-prize box.
+NearPinNumbers BuildNearPinNumbers(std::string_view first, std::string_view second);
 
 // The best prize rank (1 to 5) the number wins against the list, 0 for none. An entry's
 // length tells its rank (6 - length); the number must be five characters to win.

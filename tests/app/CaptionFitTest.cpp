@@ -155,7 +155,7 @@ private slots:
 
     void editorCaptionsFit()
     {
-        pykora::TFmOrbNo editor;
+        pykora::TFmOrbNo editor(*platform);
         pykora::RosterRow row;
         row.name = "\x83\x4c\x83\x83\x83\x89";
         editor.LoadFromItem(row);

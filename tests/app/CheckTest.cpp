@@ -211,9 +211,9 @@ private slots:
         QVERIFY(!commaStatus.isEmpty());
         auto texts = [this] {
             QStringList all;
-            for (const auto& message : recorder->messages)
+            for (const auto& message : platform->messages)
                 all.append(message.text);
-            recorder->messages.clear();
+            platform->messages.clear();
             return all;
         };
         const QStringList commaMessages = texts();
@@ -289,10 +289,10 @@ private slots:
         QCOMPARE(window->StatusText(),
                  QStringLiteral("１等：2 本、２等：2 本、３等：1 本、４等：2 本、５等：4 本 当選しました。"));
         // A 1st and a 2nd prize: only the 1st is greeted.
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, kHooray);
-        QCOMPARE(recorder->messages.first().text, kFirstPrizeText);
-        QVERIFY(!recorder->messages.first().error);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, kHooray);
+        QCOMPARE(platform->messages.first().text, kFirstPrizeText);
+        QVERIFY(!platform->messages.first().error);
         QVERIFY(button("BtSaveHit")->isEnabled());
 
         const QList<QColor> row0{kNearWhite, kNearWhite, kAqua, kNearWhite, kYellow, kNearWhite,
@@ -327,11 +327,11 @@ private slots:
         type("EdLuckyNum5", QStringLiteral("5"));
         click("BtCheck");
         if (greeting.isEmpty()) {
-            QVERIFY(recorder->messages.isEmpty());
+            QVERIFY(platform->messages.isEmpty());
         } else {
-            QCOMPARE(recorder->messages.size(), 1);
-            QCOMPARE(recorder->messages.first().title, kHooray);
-            QCOMPARE(recorder->messages.first().text, greeting);
+            QCOMPARE(platform->messages.size(), 1);
+            QCOMPARE(platform->messages.first().title, kHooray);
+            QCOMPARE(platform->messages.first().text, greeting);
         }
         QVERIFY(button("BtSaveHit")->isEnabled());
     }
@@ -356,13 +356,13 @@ private slots:
         click("BtCheck");
         const QString status = window->StatusText();
         QCOMPARE(colour(2, 1), kRed);
-        recorder->messages.clear();
+        platform->messages.clear();
 
         type(name.toLatin1().constData(), text);
         click("BtCheck");
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kInputError);
-        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kInputError);
+        QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
         QCOMPARE(window->HitDim().Count(), 0);
         QCOMPARE(window->StatusText(), status);
         QVERIFY(button("BtSaveHit")->isEnabled());
@@ -376,7 +376,7 @@ private slots:
         click("BtCheck");
         QCOMPARE(window->StatusText(),
                  QStringLiteral("１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。"));
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QVERIFY(button("BtSaveHit")->isEnabled());
         QCOMPARE(window->HitDim().Count(), 0);
     }
@@ -391,20 +391,20 @@ private slots:
         type("EdLuckyNum5", QStringLiteral("1"));
         // The prize check refuses the lower boxes; the near-pin check does not read them.
         click("BtCheck");
-        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(platform->messages.size(), 1);
         type("EdLuckyNum3", QStringLiteral("000"));
         type("EdLuckyNum4", QStringLiteral("00"));
         type("EdLuckyNum5", QStringLiteral("0"));
         click("BtCheck");
         QVERIFY(button("BtSaveHit")->isEnabled());
         type("EdLuckyNum3", QString());
-        recorder->messages.clear();
+        platform->messages.clear();
 
         click("BtNearCheck");
         QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：2 本 ニアピンしました。"));
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, kPity);
-        QCOMPARE(recorder->messages.first().text, kFirstNearText);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, kPity);
+        QCOMPARE(platform->messages.first().text, kFirstNearText);
         QVERIFY(!button("BtSaveHit")->isEnabled());
         const QList<QColor> row{kNearWhite, kRed, kFuchsia, kFuchsia, kNearWhite, kNearWhite,
                                 kNearWhite, kNearWhite, kNearWhite, kRed, kNearWhite};
@@ -412,7 +412,7 @@ private slots:
             QCOMPARE(colour(0, c), row[c]);
 
         // Every number of the 2nd-prize box counts.
-        recorder->messages.clear();
+        platform->messages.clear();
         type("EdLuckyNum2", QStringLiteral("6789,1111,"));
         click("BtNearCheck");
         QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：3 本 ニアピンしました。"));
@@ -426,9 +426,9 @@ private slots:
         type("EdLuckyNum2", QStringLiteral("6789"));
         click("BtNearCheck");
         QCOMPARE(window->StatusText(), QStringLiteral("１等：0 本、２等：1 本 ニアピンしました。"));
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, kPity);
-        QCOMPARE(recorder->messages.first().text, kSecondNearText);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, kPity);
+        QCOMPARE(platform->messages.first().text, kSecondNearText);
     }
 
     void nearPinCheckRefusesABadSecondPrizeBox()
@@ -437,13 +437,13 @@ private slots:
         typeGoldenNumbers();
         click("BtCheck");
         const QString status = window->StatusText();
-        recorder->messages.clear();
+        platform->messages.clear();
 
         type("EdLuckyNum2", QStringLiteral("678"));
         click("BtNearCheck");
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kInputError + QStringLiteral("（ニアピンチェック）"));
-        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kInputError + QStringLiteral("（ニアピンチェック）"));
+        QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
         QCOMPARE(window->HitDim().Count(), 0);
         QCOMPARE(window->StatusText(), status);
         // A refused check leaves the save button as it was.
@@ -474,8 +474,8 @@ private slots:
         QVERIFY(button("BtSaveHit")->isEnabled());
         QCOMPARE(colour(0, 1), kRed);
         QVERIFY(window->StatusText().startsWith(QStringLiteral("１等：1 本、")));
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kFirstPrizeText);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kFirstPrizeText);
     }
 
     void savedHitResultsMatchTheGoldenFile()
@@ -487,13 +487,13 @@ private slots:
         const QString file = path("hits out.txt");
         AnswerFileDialog(file);
         click("BtSaveHit");
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("当選結果.TXT"));
+        QCOMPARE(platform->fileDialogs.last().fileName, QStringLiteral("当選結果.TXT"));
         QCOMPARE(ReadAll(file), ReadAll(QStringLiteral(PYKORA_TEST_DATA "/hit_results.txt")));
 
         // The save dialog is one: the roster save offers the path just chosen.
         AnswerFileDialog(std::nullopt);
         click("BtSave");
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, file);
+        QCOMPARE(platform->fileDialogs.last().fileName, file);
     }
 
     void cancelledHitSaveWritesNothing()
@@ -507,7 +507,7 @@ private slots:
         // The name set for the hit result stays offered.
         AnswerFileDialog(std::nullopt);
         click("BtSave");
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("当選結果.TXT"));
+        QCOMPARE(platform->fileDialogs.last().fileName, QStringLiteral("当選結果.TXT"));
     }
 
     void hitSaveAfterTheTableWasEmptiedWritesNamesOnly()
@@ -529,14 +529,14 @@ private slots:
         openRoster(kGoldenRoster);
         typeGoldenNumbers();
         click("BtCheck");
-        recorder->messages.clear();
+        platform->messages.clear();
         const QString target = path("folder.txt");
         QVERIFY(QDir().mkpath(target));
         AnswerFileDialog(target);
         click("BtSaveHit");
-        QCOMPARE(recorder->messages.size(), 1);
-        QVERIFY(recorder->messages.first().error);
-        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
+        QCOMPARE(platform->messages.size(), 1);
+        QVERIFY(platform->messages.first().error);
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
         QVERIFY(QFileInfo(target).isDir());
     }
 };

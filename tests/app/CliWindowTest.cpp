@@ -94,7 +94,7 @@ private slots:
     void initTestCase()
     {
         pykora::ApplyLook();
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
     }
 
     void init() { setUp(); }
@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(lines, windowCodes());
         if (highPrizes) {
             QVERIFY2(lines.first().startsWith(QStringLiteral("1\t2\t")), qPrintable(lines.first()));
-            QCOMPARE(recorder->messages.size(), 1); // the 1st-prize greeting
+            QCOMPARE(platform->messages.size(), 1); // the 1st-prize greeting
         }
 
         // The near-pin check.

@@ -1,6 +1,7 @@
 // The program as the desktop sees it: its id, its icon, sharp button pictures on scaled
 // screens, and the data folder it shares with the command line.
 #include "Locations.h"
+#include "Platform.h"
 #include "Program.h"
 #include "Text.h"
 #include "Version.h"
@@ -38,8 +39,9 @@ private slots:
         QCOMPARE(large.pixelColor(0, 0).alpha(), 0);
         QVERIFY(large.pixelColor(128, 128).alpha() > 0);
 
-        pykora::TFmMain window;
-        auto* editor = new pykora::TFmOrbNo(&window);
+        pykora::Platform platform;
+        pykora::TFmMain window(platform);
+        auto* editor = new pykora::TFmOrbNo(platform, &window);
         auto* exclusions = new pykora::TFmDelNo(&window);
         for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(editor),
                            static_cast<QWidget*>(exclusions)})
@@ -49,7 +51,8 @@ private slots:
     // On a screen at 150 % or 200 % a button shows a picture drawn for that scale.
     void buttonPicturesAreDrawnForScaledScreens()
     {
-        pykora::TFmMain window;
+        pykora::Platform platform;
+        pykora::TFmMain window(platform);
         int checked = 0;
         for (QToolButton* button : window.findChildren<QToolButton*>()) {
             if (button->icon().isNull())

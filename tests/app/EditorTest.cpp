@@ -63,7 +63,7 @@ private slots:
     {
         setUp();
         createWindow();
-        dialog = new TFmOrbNo(window.get());
+        dialog = new TFmOrbNo(*platform, window.get());
         window->SetDialogs(dialog, nullptr);
         showWindow();
         QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
@@ -259,7 +259,7 @@ private slots:
             fillValid();
             clickUpdate();
             QVERIFY(dialog->isVisible());
-            QCOMPARE(recorder->messages.size(), 1);
+            QCOMPARE(platform->messages.size(), 1);
             QCOMPARE(colour(edit("EdChar")), QColor(255, 0, 255));
             edit("EdChar")->setText(QStringLiteral("勇者"));
             clickUpdate();
@@ -287,7 +287,7 @@ private slots:
         });
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         // The bytes of "ミミ～" (U+FF5E), as Windows writes them.
         const std::string bytes("\x83\x7e\x83\x7e\x81\x60");
         QCOMPARE(window->Characters()[0].name, bytes);

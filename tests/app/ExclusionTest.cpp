@@ -1,4 +1,3 @@
-#include "MemoFill.h"
 #include "Program.h"
 #include "TestSupport.h"
 #include "Text.h"
@@ -165,12 +164,15 @@ private slots:
     void initTestCase()
     {
         pykora::ApplyLook();
-        pykora::platform::SetPauseScale(0);
-        // A long list then takes many turns of the event loop to fill, however fast the machine.
-        pykora::MemoFill::SetSliceTime(std::chrono::nanoseconds(0));
+        SetPauseScale(0);
     }
 
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        // A long list then takes many turns of the event loop to fill, however fast the machine.
+        platform->fillSlice = std::chrono::nanoseconds(0);
+    }
 
     void cleanup() { tearDown(); }
 
@@ -180,7 +182,7 @@ private slots:
         QCOMPARE(mainMemo()->toPlainText(), kMainInitial);
         QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
         QCOMPARE(dialog->MemoLines().size(), 14);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     void theFileIsReadAtStart_data()
@@ -217,7 +219,7 @@ private slots:
         start();
         QCOMPARE(mainMemo()->toPlainText(), main);
         QCOMPARE(dialogMemo()->toPlainText(), dialog);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         // Reading never writes.
         QCOMPARE(ReadAll(file()), bytes);
     }
@@ -235,7 +237,7 @@ private slots:
         QVERIFY(!dialogMemo()->isReadOnly());
         QVERIFY(!dialogMemo()->document()->isUndoAvailable());
         QVERIFY(saveButton()->isEnabled());
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     void generationStartedWhileTheListFillsExcludesAllOfIt()
@@ -340,7 +342,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(clicked, 60000);
         QVERIFY(!dialog->isVisible());
         QVERIFY2(!driver.stray, "the dialog showed without a step or a step left it open");
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
         if (save) {
             // Lines left as they were keep their bytes, those no character stands for too.
@@ -374,7 +376,7 @@ private slots:
         QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
         QCOMPARE(mainMemo()->toPlainText(), kMainInitial);
         QVERIFY(!QFileInfo::exists(file()));
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     void closingTheDialogAlsoRestores()
@@ -403,7 +405,7 @@ private slots:
         QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("37564(皆殺し)\n01234\n800"));
         const QByteArray written("37564(\x8a\x46\x8e\x45\x82\xb5)\r\n01234\r\n800\r\n");
         QCOMPARE(ReadAll(file()), written);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
 
         start();
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("37564\n01234\n800"));
@@ -437,7 +439,7 @@ private slots:
         DialogDriver driver(dialog);
         driver.then(typeAndSave(QStringLiteral("4444(追加)\n555")));
         edit(driver);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QCOMPARE(ReadAll(data + QStringLiteral("/eliminate.txt")), QByteArray("4444(\x92\xc7\x89\xc1)\r\n555\r\n"));
 
         startInstalled();
@@ -479,9 +481,9 @@ private slots:
         });
         edit(driver);
         QCOMPARE(driver.shown, 2);
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
-        QVERIFY(recorder->messages.first().text.contains(QStringLiteral("12345(😀)")));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
+        QVERIFY(platform->messages.first().text.contains(QStringLiteral("12345(😀)")));
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("12345\n800"));
         QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("12345(笑)\n800"));
         QCOMPARE(ReadAll(file()), QByteArray("12345(\x8f\xce)\r\n800\r\n"));
@@ -500,7 +502,7 @@ private slots:
             QTest::mouseClick(saveButton(), Qt::LeftButton);
         });
         edit(driver);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("22222\n33333\n44444\n55555\n66666"));
         QCOMPARE(ReadAll(file()), kept + QByteArray("66666(\x92\xc7\x89\xc1)\r\n"));
     }
@@ -538,9 +540,9 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, previous);
 
-        QCOMPARE(recorder->messages.size(), 1);
-        QVERIFY(recorder->messages.first().error);
-        QCOMPARE(recorder->messages.first().text,
+        QCOMPARE(platform->messages.size(), 1);
+        QVERIFY(platform->messages.first().error);
+        QCOMPARE(platform->messages.first().text,
                  QStringLiteral("ファイル %1 を作成できません.").arg(file()));
         QCOMPARE(ReadAll(file()), QByteArray("11111\r\n"));
         // The list was applied before the write failed.

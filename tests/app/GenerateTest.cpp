@@ -92,7 +92,7 @@ private slots:
     void initTestCase()
     {
         pykora::ApplyLook();
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
     }
 
     void init()
@@ -103,7 +103,7 @@ private slots:
 
     void cleanup()
     {
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
         tearDown();
     }
 
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(runningSeen);
         QVERIFY(enabledDuringRun);
         QVERIFY(!window->RunInProgress());
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QCOMPARE(window->HitDim().Count(), 0);
         const QRegularExpression number(QStringLiteral("^[0-9]{5}$"));
         for (int r = 0; r < 10; ++r) {
@@ -255,9 +255,9 @@ private slots:
         box("CbHitZou")->setChecked(true);
         generate();
 
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages[0].text, kGuard);
-        QCOMPARE(recorder->messages[0].title, kTitle);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages[0].text, kGuard);
+        QCOMPARE(platform->messages[0].title, kTitle);
         QCOMPARE(window->Characters(), before);
         QCOMPARE(colour(1, 10), QColor(0, 255, 255));
         QCOMPARE(window->StatusText(), QStringLiteral("earlier"));
@@ -275,9 +275,9 @@ private slots:
         window->Random().Seed(3);
         generate();
 
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages[0].text, kAbort);
-        QCOMPARE(recorder->messages[0].title, kTitle);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages[0].text, kAbort);
+        QCOMPARE(platform->messages[0].title, kTitle);
         QCOMPARE(window->StatusText(), QString());
         QCOMPARE(window->HitDim().Count(), 0);
         for (int c = 1; c <= pykora::kSlotCount; ++c)
@@ -327,7 +327,7 @@ private slots:
             QCoreApplication::sendEvent(window.get(), &drop);
         });
         QVERIFY(guitest::WriteAll(path("roster.txt"), "x\t12345\r\n"));
-        pykora::platform::SetPauseScale(0.2);
+        SetPauseScale(0.2);
         generate();
 
         QVERIFY(probed);
@@ -367,7 +367,7 @@ private slots:
                 ++ticksShowingEndings;
         });
         ticker.start();
-        pykora::platform::SetPauseScale(0.4);
+        SetPauseScale(0.4);
         generate();
         ticker.stop();
 

@@ -62,8 +62,8 @@ private slots:
         QVERIFY(WriteAll(path(QStringLiteral("big.txt")), bytes));
         open(path(QStringLiteral("big.txt")));
         QCOMPARE(rows(), 100);
-        QCOMPARE(recorder->messages.size(), 1);
-        QVERIFY(recorder->messages.first().text.startsWith(QStringLiteral("キャラデータが１００人を超えています")));
+        QCOMPARE(platform->messages.size(), 1);
+        QVERIFY(platform->messages.first().text.startsWith(QStringLiteral("キャラデータが１００人を超えています")));
         QCOMPARE(cell(99, 10), QStringLiteral("01234"));
     }
 
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(WriteAll(path(QStringLiteral("long.txt")), name));
         open(path(QStringLiteral("long.txt")));
         QCOMPARE(rows(), 1);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         // The list shows the start of the name; the name itself stays whole.
         QVERIFY(cell(0, 0).size() < 1000);
         QVERIFY(cell(0, 0).startsWith(QStringLiteral("nnnn")));
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(WriteAll(path(QStringLiteral("bom.txt")), bytes));
         open(path(QStringLiteral("bom.txt")));
         QCOMPARE(rows(), expectedRows);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         // Whatever the list shows, the bytes go back out as they came (padded to eleven fields).
         window->findChild<QWidget*>(QStringLiteral("LvList"))->repaint();
         save(path(QStringLiteral("bom2.txt")));
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(QDir().mkpath(path(QStringLiteral("x.TXT"))));
         open(path(QStringLiteral("x.TXT")));
         QCOMPARE(rows(), 0);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     void unreadableFileKeepsTheRoster()
@@ -146,9 +146,9 @@ private slots:
         TempFolder folder;
         const QString unreadable = pykora::FromPath(UnreadableFile(folder));
         open(unreadable);
-        QCOMPARE(recorder->messages.size(), 1);
-        QVERIFY(recorder->messages.first().error);
-        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 は開けません.").arg(unreadable));
+        QCOMPARE(platform->messages.size(), 1);
+        QVERIFY(platform->messages.first().error);
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 は開けません.").arg(unreadable));
         QCOMPARE(rows(), 1);
         QVERIFY(button("BtSave")->isEnabled());
     }
@@ -179,7 +179,7 @@ private slots:
                 QSKIP("this file system cannot lock a folder");
             save(file);
         }
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QCOMPARE(ReadAll(file), QByteArray("No Name\t \t \t \t \t \t \t \t \t \t \r\n"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("roster.txt")});
@@ -210,8 +210,8 @@ private slots:
         }
         keepOne();
         save(file);
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
         if (kind == QStringLiteral("fifo"))
             QVERIFY(std::filesystem::is_fifo(std::filesystem::symlink_status(target)));
         else
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(memo->blockCount(), 100000);
 
         // Every five-digit number is excluded: each slot takes its 1000th candidate.
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
         window->findChild<QCheckBox*>(QStringLiteral("CbOldPom"))->setChecked(true);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);

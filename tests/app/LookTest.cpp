@@ -110,7 +110,7 @@ private slots:
     void editorBoxesFollowThePalette()
     {
         QApplication::setPalette(guitest::DarkPalette());
-        pykora::TFmOrbNo editor;
+        pykora::TFmOrbNo editor(*platform);
         pykora::RosterRow row;
         row.name = "Bob";
         row.orbs[0] = "12345";
@@ -207,19 +207,19 @@ private slots:
         QCOMPARE(rows(), 1);
         AnswerFileDialog(std::nullopt);
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().size(), 1);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().back().caption, QStringLiteral("名前を付けて保存"));
+        QCOMPARE(platform->fileDialogs.size(), 1);
+        QCOMPARE(platform->fileDialogs.back().caption, QStringLiteral("名前を付けて保存"));
         AnswerFileDialog(std::nullopt);
         QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().back().caption, QStringLiteral("開く"));
+        QCOMPARE(platform->fileDialogs.back().caption, QStringLiteral("開く"));
 
         // Ctrl+Shift+S does nothing while the hit-result button is disabled.
         QVERIFY(!button("BtSaveHit")->isEnabled());
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().size(), 2);
+        QCOMPARE(platform->fileDialogs.size(), 2);
 
         // F5 generates; Ctrl+Enter checks, from inside a winning-number box too.
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
         QTest::keyClick(window.get(), Qt::Key_F5);
         QVERIFY(!cell(0, 1).trimmed().isEmpty());
         for (const char* lower : {"EdLuckyNum2", "EdLuckyNum3", "EdLuckyNum4", "EdLuckyNum5"})
@@ -229,14 +229,14 @@ private slots:
         first->setFocus();
         QTest::keyClicks(first, QStringLiteral("12345"));
         QTest::keyClick(first, Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QVERIFY(button("BtSaveHit")->isEnabled());
         QVERIFY(!window->StatusText().isEmpty());
         // Now Ctrl+Shift+S opens the hit-result save.
         AnswerFileDialog(std::nullopt);
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().size(), 3);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().back().fileName, QStringLiteral("当選結果.TXT"));
+        QCOMPARE(platform->fileDialogs.size(), 3);
+        QCOMPARE(platform->fileDialogs.back().fileName, QStringLiteral("当選結果.TXT"));
 
         // Captions stay as they were; the check button's hint names its key.
         QCOMPARE(button("BtOpen")->text(), QStringLiteral("開く"));

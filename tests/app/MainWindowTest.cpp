@@ -117,7 +117,7 @@ private slots:
         // The next save offers the file just opened.
         AnswerFileDialog(std::nullopt);
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, file);
+        QCOMPARE(platform->fileDialogs.last().fileName, file);
     }
 
     void openOfAMissingFileEmptiesTheListOnly()
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(rows(), 1);
         clickOpen(path("missing.txt"));
         QCOMPARE(rows(), 0);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QVERIFY(button("BtSave")->isEnabled());
     }
 
@@ -157,8 +157,8 @@ private slots:
         }
         clickOpen(unreadable);
 
-        QCOMPARE(recorder->messages.size(), 1);
-        const auto& box = recorder->messages.first();
+        QCOMPARE(platform->messages.size(), 1);
+        const auto& box = platform->messages.first();
         QVERIFY(box.error);
         QCOMPARE(box.text, QStringLiteral("ファイル %1 は開けません.").arg(unreadable));
         QCOMPARE(box.title, QStringLiteral("ポムタロン乱数発生ツール"));
@@ -174,9 +174,9 @@ private slots:
         QVERIFY(WriteAll(path("big.txt"), NamedLines(101)));
         clickOpen(path("big.txt"));
         QCOMPARE(rows(), 100);
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().title, QStringLiteral("エラー"));
-        QCOMPARE(recorder->messages.first().text,
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
+        QCOMPARE(platform->messages.first().text,
                  QStringLiteral("キャラデータが１００人を超えています（リミットオーバー）\n"
                                 "１００人目以降の読み込みをスキップします"));
         QCOMPARE(cell(99, 0), QStringLiteral("c100"));
@@ -188,11 +188,11 @@ private slots:
         clickOpen(path("99.txt"));
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
         QCOMPARE(rows(), 100);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
         QCOMPARE(rows(), 100);
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text,
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text,
                  QStringLiteral("１処理単位の上限は１００人までとなってます\n"
                                 "１００人を超える場合はファイルを分けて管理してください"));
     }
@@ -206,13 +206,13 @@ private slots:
 
         AnswerFileDialog(path("saved.txt"));
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("CharList.txt"));
+        QCOMPARE(platform->fileDialogs.last().fileName, QStringLiteral("CharList.txt"));
         QCOMPARE(ReadAll(path("saved.txt")), QByteArray("No Name\t \t \t \t \t \t \t \t \t \t \r\n"));
 
         // The next open offers the file just saved.
         AnswerFileDialog(std::nullopt);
         QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, path("saved.txt"));
+        QCOMPARE(platform->fileDialogs.last().fileName, path("saved.txt"));
     }
 
     void failedSaveShowsTheErrorBoxAndKeepsTheOldFile()
@@ -222,8 +222,8 @@ private slots:
         QDir().mkpath(target);  // a folder where the file should go
         AnswerFileDialog(target);
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
         QVERIFY(QFileInfo(target).isDir());
     }
 
@@ -255,7 +255,7 @@ private slots:
         // A drop leaves both dialogs' names alone.
         AnswerFileDialog(std::nullopt);
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
-        QCOMPARE(pykora::platform::RecordedFileDialogs().last().fileName, QStringLiteral("CharList.txt"));
+        QCOMPARE(platform->fileDialogs.last().fileName, QStringLiteral("CharList.txt"));
     }
 
     void droppedLongPathIsUsedWhole()
@@ -283,7 +283,7 @@ private slots:
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
         QVERIFY(!model->setData(name, QStringLiteral("😀"), Qt::EditRole));
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
-        QCOMPARE(recorder->messages.size(), 2);
+        QCOMPARE(platform->messages.size(), 2);
 
         QVERIFY(model->setData(name, QStringLiteral("勇者①"), Qt::EditRole));
         AnswerFileDialog(path("named.txt"));
@@ -336,7 +336,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(pykora::platform::ErrorBoxText(message), shown);
+        QCOMPARE(pykora::ErrorBoxText(message), shown);
     }
 
     void randomDigitsComeFromTheSeededSource()

@@ -113,7 +113,7 @@ private slots:
     {
         setUp();
         createWindow();
-        dialog = new pykora::TFmOrbNo(window.get());
+        dialog = new pykora::TFmOrbNo(*platform, window.get());
         window->SetDialogs(dialog, nullptr);
         showWindow();
         QApplication::setActiveWindow(window.get());
@@ -146,8 +146,8 @@ private slots:
         QCOMPARE(editor->text(), text);
         commit(editor);
 
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages.first().text, kRefusal);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kRefusal);
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
         QCOMPARE(saved(), QByteArray("No Name\t \t \t \t \t \t \t \t \t \t \r\n"));
     }
@@ -174,8 +174,8 @@ private slots:
             QCOMPARE(edChar->text(), QStringLiteral("No Name") + text);
             QTest::mouseClick(update, Qt::LeftButton);
             QVERIFY(dialog->isVisible());
-            QCOMPARE(recorder->messages.size(), 1);
-            QCOMPARE(recorder->messages.first().text, kRefusal);
+            QCOMPARE(platform->messages.size(), 1);
+            QCOMPARE(platform->messages.first().text, kRefusal);
             QCOMPARE(edChar->palette().color(QPalette::Base), kFuchsia);
 
             // The user mends the name and the same OK goes through.
@@ -230,7 +230,7 @@ private slots:
             QTest::keyClicks(editor, typed);
         commit(editor);
 
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
         QCOMPARE(QByteArray::fromStdString(window->Characters()[0].name), expected);
         QCOMPARE(saved(), expected + "\t12345\t\t\t\t\t\t\t\t\t\r\n");
     }
@@ -277,7 +277,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list(), Qt::Key_Return);
         QVERIFY(!inPlaceEditorOpen());
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     // A single click on the selected name still starts the in-place rename after the interval.

@@ -51,7 +51,7 @@ private:
     QStringList texts() const
     {
         QStringList shown;
-        for (const auto& m : recorder->messages)
+        for (const auto& m : platform->messages)
             shown.append(m.text);
         return shown;
     }
@@ -70,7 +70,7 @@ private slots:
 
     void init()
     {
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
         setUp();
         openWindow();
     }
@@ -94,8 +94,8 @@ private slots:
         click(n);
         QVERIFY(box(n)->isChecked());
         QCOMPARE(texts(), QStringList{warning});
-        QCOMPARE(recorder->messages.first().title, kTitle);
-        QVERIFY(!recorder->messages.first().error);
+        QCOMPARE(platform->messages.first().title, kTitle);
+        QVERIFY(!platform->messages.first().error);
 
         click(n); // uncheck: no message
         QVERIFY(!box(n)->isChecked());
@@ -118,7 +118,7 @@ private slots:
         click("CbAim3");
         click("CbAim3");
         click("CbNoFastZero");
-        QCOMPARE(recorder->messages.size(), 3);
+        QCOMPARE(platform->messages.size(), 3);
     }
 
     void aWarningFollowsAChangeMadeByTheProgram()
@@ -137,7 +137,7 @@ private slots:
             QCOMPARE(CaptionColour(box(name)), WindowText());
         }
         click("CbNo4Up");
-        recorder->messages.clear(); // the CbNo2 warning
+        platform->messages.clear(); // the CbNo2 warning
 
         click("CbAim3");
         QCOMPARE(texts(), QStringList{kAim3Warning});
@@ -161,7 +161,7 @@ private slots:
             QVERIFY2(!box(name)->isChecked(), name);
             QCOMPARE(CaptionColour(box(name)), WindowText());
         }
-        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(platform->messages.size(), 1);
     }
 
     void noFastZeroUnchecksAndLocksZeroRun()
@@ -169,7 +169,7 @@ private slots:
         click("CbNoZeroRen");
         QVERIFY(box("CbNoZeroRen")->isChecked());
         QVERIFY(box("CbNoZeroRen")->isEnabled());
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
 
         click("CbNoFastZero");
         QVERIFY(!box("CbNoZeroRen")->isChecked());
@@ -185,7 +185,7 @@ private slots:
         click("CbNoZeroRen");
         click("CbNoZeroRen");
         QVERIFY(box("CbNoZeroRen")->isEnabled());
-        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(platform->messages.size(), 1);
     }
 
     void rowCheckBoxesShowWhileEitherHitOptionIsChecked()
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(rowCheckBox(1), 1);
         click("CbHitZou");
         QCOMPARE(rowCheckBox(1), 0);
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 };
 

@@ -74,7 +74,7 @@ private:
         inspect(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtClose")), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
-        QVERIFY(recorder->messages.isEmpty());
+        QVERIFY(platform->messages.isEmpty());
     }
 
     static QString rankCell(TFmStats* dialog, int rank, int column)
@@ -103,7 +103,7 @@ private slots:
     void initTestCase()
     {
         pykora::ApplyLook();
-        pykora::platform::SetPauseScale(0);
+        SetPauseScale(0);
     }
 
     void init()

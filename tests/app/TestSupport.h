@@ -13,29 +13,69 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
-// Records every message box instead of showing it, for the life of the object.
-class MessageRecorder {
-public:
-    MessageRecorder()
-    {
-        pykora::platform::SetMessageHook(
-            [this](const pykora::platform::MessageRecord& record) { messages.append(record); });
-    }
-    ~MessageRecorder() { pykora::platform::SetMessageHook({}); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    QList<pykora::platform::MessageRecord> messages;
+struct MessageRecord {
+    QString text;
+    QString title;
+    bool error = false;
 };
 
-// Answers the next file dialogs.
-inline void AnswerFileDialog(std::optional<QString> answer)
-{
-    pykora::platform::QueueFileDialogAnswer(std::move(answer));
-}
+// The platform as the tests see it: message boxes are recorded and answered at once (onMessage
+// runs while the box would be up), file dialogs take the queued answers (Cancel when none
+// is left), and pauses are scaled.
+class RecordingPlatform : public pykora::Platform {
+public:
+    void ShowInfo(const QString& text, const QString& title) override { Record({text, title, false}); }
+    void ShowError(const QString& message) override
+    {
+        Record({pykora::ErrorBoxText(message), QStringLiteral("ポムタロン乱数発生ツール"), true});
+    }
+    std::optional<QString> GetOpenFileName(QWidget*, const pykora::FileDialogOptions& options) override
+    {
+        return TakeAnswer(options);
+    }
+    std::optional<QString> GetSaveFileName(QWidget*, const pykora::FileDialogOptions& options) override
+    {
+        return TakeAnswer(options);
+    }
+    void Pause(int milliseconds) override { pykora::PauseScaled(milliseconds, pauseScale); }
+    std::chrono::nanoseconds FillSlice() const override
+    {
+        return fillSlice ? *fillSlice : pykora::Platform::FillSlice();
+    }
+
+    QList<MessageRecord> messages;
+    std::function<void(const MessageRecord&)> onMessage;
+    std::deque<std::optional<QString>> fileAnswers;
+    QList<pykora::FileDialogOptions> fileDialogs;
+    double pauseScale = 1.0;
+    std::optional<std::chrono::nanoseconds> fillSlice;
+
+private:
+    void Record(const MessageRecord& record)
+    {
+        messages.append(record);
+        if (onMessage)
+            onMessage(record);
+    }
+    std::optional<QString> TakeAnswer(const pykora::FileDialogOptions& options)
+    {
+        fileDialogs.append(options);
+        if (fileAnswers.empty())
+            return std::nullopt;
+        // Taken apart so that no optional is copied (GCC then warns of a maybe-uninitialised string).
+        const bool chosen = fileAnswers.front().has_value();
+        const QString path = chosen ? *fileAnswers.front() : QString();
+        fileAnswers.pop_front();
+        if (!chosen)
+            return std::nullopt;
+        return path;
+    }
+};
 
 // Shared by the window tests; a namespace of its own so that a test's local helpers of the
 // same names do not clash with these.
@@ -81,27 +121,38 @@ class WindowFixture {
 protected:
     enum class Wait { Exposed, Idle };
 
-    // A fresh folder and recorder, no window yet, no file-dialog answers left over.
+    // A fresh folder and platform, no window yet. Pauses keep the scale the test set.
     void setUp()
     {
         dir = std::make_unique<QTemporaryDir>();
-        recorder = std::make_unique<MessageRecorder>();
-        pykora::platform::ClearFileDialogAnswers();
+        platform = std::make_unique<RecordingPlatform>();
+        platform->pauseScale = pauseScale;
     }
 
     void tearDown()
     {
         window.reset();
-        recorder.reset();
+        platform.reset();
         dir.reset();
     }
+
+    // Every pause of this platform and of those made later takes this scale.
+    void SetPauseScale(double scale)
+    {
+        pauseScale = scale;
+        if (platform)
+            platform->pauseScale = scale;
+    }
+
+    // Answers the next file dialogs.
+    void AnswerFileDialog(std::optional<QString> answer) { platform->fileAnswers.push_back(std::move(answer)); }
 
     // A new window in place of the old one, not shown yet. The old one goes first, as when
     // the program ends before it starts again.
     void createWindow()
     {
         window.reset();
-        window = std::make_unique<pykora::TFmMain>();
+        window = std::make_unique<pykora::TFmMain>(*platform);
         window->SetExclusionFolder(pykora::ToPath(dir->path()));
     }
 
@@ -147,7 +198,9 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<RecordingPlatform> platform;
+    // The pause scale of the platforms setUp makes.
+    double pauseScale = 1.0;
     std::unique_ptr<pykora::TFmMain> window;
 };
 

@@ -67,8 +67,10 @@ int main(int argc, char** argv)
         return 1;
     file.close();
 
-    pykora::TFmMain window;
-    auto* orbNo = new pykora::TFmOrbNo(&window);
+    // Message boxes are recorded, not shown: the shots are of the windows.
+    RecordingPlatform platform;
+    pykora::TFmMain window(platform);
+    auto* orbNo = new pykora::TFmOrbNo(platform, &window);
     auto* delNo = new pykora::TFmDelNo(&window);
     window.SetDialogs(orbNo, delNo);
     window.show();
@@ -85,7 +87,6 @@ int main(int argc, char** argv)
     set("EdLuckyNum3", "123");
     set("EdLuckyNum4", "00,01,02");
     set("EdLuckyNum5", "7");
-    pykora::platform::SetMessageHook([](const pykora::platform::MessageRecord&) {});
     window.findChild<QToolButton*>(QStringLiteral("BtCheck"))->click();
     Save(&window, name("main-checked"));
 
@@ -106,7 +107,6 @@ int main(int argc, char** argv)
     if (!paused)
         std::printf("no pause seen\n");
     window.findChild<QCheckBox*>(QStringLiteral("CbHitZou"))->setChecked(false);
-    pykora::platform::SetMessageHook({});
 
     orbNo->LoadFromItem(window.Characters()[1]);
     orbNo->show();

@@ -122,6 +122,40 @@ TEST(Prize, ParseWinningNumbersFollowsTheCommaRule)
     EXPECT_EQ(digits, (Numbers{"1", "2", "0"}));
 }
 
+// Both front ends read the five boxes through these: the 1st prize decides whether a check
+// runs at all, then every box it reads must be valid.
+TEST(Prize, WinningListsReadTheBoxesAsTheChecksDo)
+{
+    struct Case {
+        const char* first;
+        std::array<const char*, 4> lower;
+        WinningInput prize;
+        Numbers numbers;
+        WinningInput nearPin;
+    } cases[] = {
+        {"12345", {"2345", "345,678", "05", "0,7"}, WinningInput::Valid,
+         {"12345", "2345", "345", "678", "05", "0", "7"}, WinningInput::Valid},
+        // A wrong 3rd-prize box spoils the prize check, not the near-pin check.
+        {"12345", {"2345", "34", "05", "0"}, WinningInput::Invalid, {}, WinningInput::Valid},
+        {"12345", {"", "345", "05", "0"}, WinningInput::Invalid, {}, WinningInput::Invalid},
+        // Four digits, or five that do not convert, leave the buttons off: nothing to say.
+        {"1234", {"2345", "345", "05", "0"}, WinningInput::NotReady, {}, WinningInput::NotReady},
+        {"12a45", {"2345", "345", "05", "0"}, WinningInput::NotReady, {}, WinningInput::NotReady},
+        {"", {"", "", "", ""}, WinningInput::NotReady, {}, WinningInput::NotReady},
+    };
+    for (const Case& c : cases) {
+        const WinningList list = BuildWinningList(c.first, {c.lower[0], c.lower[1], c.lower[2], c.lower[3]});
+        EXPECT_EQ(list.input, c.prize) << c.first << " " << c.lower[0];
+        EXPECT_EQ(list.numbers, c.numbers) << c.first;
+        const NearPinNumbers near = BuildNearPinNumbers(c.first, c.lower[0]);
+        EXPECT_EQ(near.input, c.nearPin) << c.first << " " << c.lower[0];
+        if (near.input == WinningInput::Valid) {
+            EXPECT_EQ(near.first, c.first);
+            EXPECT_EQ(near.seconds, Numbers{c.lower[0]});
+        }
+    }
+}
+
 TEST(Prize, PrizeOfNumberGivesTheBestRankOnly)
 {
     const Numbers oneEach{"12345", "2345", "345", "45", "5"};

@@ -4,6 +4,7 @@
 // file reloaded to what the window showed.
 //   pykora_soak [--cycles N] [--seed S]
 #include "Platform.h"
+#include "../app/TestSupport.h"
 #include "Program.h"
 #include "Roster.h"
 #include "Text.h"
@@ -84,13 +85,14 @@ int main(int argc, char** argv)
     }
 
     pykora::ApplyLook();
-    pykora::platform::SetPauseScale(0);
+    RecordingPlatform platform;
+    platform.pauseScale = 0;
     int messages = 0;
-    pykora::platform::SetMessageHook([&](const pykora::platform::MessageRecord&) { ++messages; });
+    platform.onMessage = [&](const MessageRecord&) { ++messages; };
 
     QTemporaryDir dir;
-    pykora::TFmMain window;
-    auto* orbNo = new pykora::TFmOrbNo(&window);
+    pykora::TFmMain window(platform);
+    auto* orbNo = new pykora::TFmOrbNo(platform, &window);
     auto* delNo = new pykora::TFmDelNo(&window);
     window.SetDialogs(orbNo, delNo);
     window.SetExclusionFolder(pykora::ToPath(dir.path()));
@@ -124,9 +126,10 @@ int main(int argc, char** argv)
     QString current = start;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         // The dialog seam records what it answered; drop the record so only the window counts.
-        pykora::platform::ClearFileDialogAnswers();
+        platform.fileAnswers.clear();
+        platform.fileDialogs.clear();
         // Open the file the last cycle saved.
-        pykora::platform::QueueFileDialogAnswer(current);
+        platform.fileAnswers.push_back(current);
         QTest::mouseClick(Find<QToolButton>(&window, "BtOpen"), Qt::LeftButton);
 
         // Random options, a few ticked rows, then generate.
@@ -175,7 +178,7 @@ int main(int argc, char** argv)
 
         // Save, then read the file back and compare with what the window shows.
         current = dir.filePath(QStringLiteral("cycle%1.txt").arg(cycle % 2));
-        pykora::platform::QueueFileDialogAnswer(current);
+        platform.fileAnswers.push_back(current);
         QTest::mouseClick(Find<QToolButton>(&window, "BtSave"), Qt::LeftButton);
         pykora::_TinyDim dim;
         pykora::Roster reloaded;
