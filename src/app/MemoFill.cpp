@@ -26,7 +26,6 @@ MemoFill::MemoFill(QPlainTextEdit* memo, const QString& text, std::chrono::nanos
 
 MemoFill::~MemoFill() = default;
 
-
 MemoFill* MemoFill::Of(const QPlainTextEdit* memo)
 {
     for (QObject* child : memo->children())

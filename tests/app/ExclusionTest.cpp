@@ -301,14 +301,16 @@ private slots:
 
     void theDialogOpenedWhileItFillsSavesOnlyTheWholeList_data()
     {
-        QTest::addColumn<bool>("save");
-        QTest::newRow("save") << true;
-        QTest::newRow("escape") << false;
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("save after an edit") << QStringLiteral("save");
+        QTest::newRow("escape while filling") << QStringLiteral("escape now");
+        QTest::newRow("escape after an edit") << QStringLiteral("escape");
     }
 
     void theDialogOpenedWhileItFillsSavesOnlyTheWholeList()
     {
-        QFETCH(bool, save);
+        QFETCH(QString, ending);
+        const bool save = ending == QStringLiteral("save");
         const LongList list = MakeLongList();
         QVERIFY(WriteAll(file(), list.bytes));
         createWindow();
@@ -323,7 +325,7 @@ private slots:
             saveButton()->setEnabled(true);
             QTest::mouseClick(saveButton(), Qt::LeftButton);
             QVERIFY(dialog->isVisible());
-            if (!save) {
+            if (ending == QStringLiteral("escape now")) {
                 QTest::keyClick(dialogMemo(), Qt::Key_Escape);
                 return;
             }
@@ -331,7 +333,10 @@ private slots:
             QVERIFY(saveButton()->isEnabled());
             QVERIFY(!dialogMemo()->isReadOnly());
             dialogMemo()->appendPlainText(QStringLiteral("4444(追加)"));
-            QTest::mouseClick(saveButton(), Qt::LeftButton);
+            if (save)
+                QTest::mouseClick(saveButton(), Qt::LeftButton);
+            else
+                QTest::keyClick(dialogMemo(), Qt::Key_Escape);
         });
         bool clicked = false;
         whileTheMemosFill([&] {
