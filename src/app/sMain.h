@@ -63,6 +63,7 @@ public:
     // the main window, the valid lines whole in the dialog. The list is in force at once;
     // a long one reaches the memos over the next turns of the event loop.
     void ApplyExclusionList(const std::vector<std::string>& lines);
+    // The same for a list made ready beforehand.
     void ShowExclusionList(ExclusionView view);
     // Writes the lines (CP932 bytes) to "eliminate.txt", replacing it.
     void SaveExclusionList(const std::vector<std::string>& lines);
@@ -78,8 +79,8 @@ public:
     void SetStatusText(const QString& text);
     // Whether a generation run is going on (the window then takes no input).
     bool RunInProgress() const { return generating_; }
-    // How often the first-idle hook has run (it must run exactly once).
-    // Counted once the list it reads is in force.
+    // How often the first-idle hook has run (it must run exactly once), counted once the
+    // list it reads is in force.
     int IdleRuns() const { return idleRuns_; }
 
 protected:

@@ -113,14 +113,12 @@ void TFmMain::BtDelNoEditClick()
         }
         if (refused.isEmpty()) {
             ExclusionView view = MakeExclusionView(std::move(lines));
-
             std::vector<std::string> kept;
             kept.reserve(view.lines.size());
             for (const auto& line : view.lines)
                 kept.push_back(line.second);
             ShowExclusionList(std::move(view));
             SaveExclusionList(kept);
-
             return;
         }
         // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the
