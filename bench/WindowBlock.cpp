@@ -7,6 +7,7 @@
 
 #include "Platform.h"
 #include "Program.h"
+#include "RosterDocument.h"
 #include "Text.h"
 #include "sDelNoEdit.h"
 #include "sOrbNo.h"
@@ -114,7 +115,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs * 2; ++run) {
         const bool withList = run % 2 == 1;
         Heartbeat heartbeat;
-        auto window = std::make_unique<pykora::TFmMain>(platform);
+        pykora::RosterDocument document;
+        auto window = std::make_unique<pykora::TFmMain>(platform, document);
         QTemporaryDir emptyDir;
         window->SetExclusionFolder(pykora::ToPath((withList ? dir : emptyDir).path()));
         // The dialogs as the program makes them.

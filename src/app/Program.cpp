@@ -3,6 +3,7 @@
 #include "Icons.h"
 #include "Look.h"
 #include "Platform.h"
+#include "RosterDocument.h"
 #include "SingleInstance.h"
 #include "Texts.h"
 #include "Version.h"
@@ -146,7 +147,8 @@ int RunPykora(int argc, char** argv)
     LoadQtTranslation();
     ApplyLook();
     try {
-        TFmMain fmMain(platform);
+        RosterDocument document;
+        TFmMain fmMain(platform, document);
         auto* fmOrbNo = new TFmOrbNo(platform, &fmMain);
         auto* fmDelNo = new TFmDelNo(&fmMain);
         fmMain.SetDialogs(fmOrbNo, fmDelNo);

@@ -2,6 +2,7 @@
 
 #include "Look.h"
 #include "Prize.h"
+#include "RosterDocument.h"
 #include "Text.h"
 
 #include <QColor>
@@ -56,15 +57,22 @@ TypedName EncodeTypedName(const QString& name)
     return {std::move(bytes), QString()};
 }
 
-RosterModel::RosterModel(Roster& roster, const _TinyDim& hitDim, QObject* parent)
-    : QAbstractTableModel(parent), roster_(roster), hitDim_(hitDim), nameMark_(16, 16)
+RosterModel::RosterModel(RosterDocument& document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document), nameMark_(16, 16)
 {
     nameMark_.fill(QColor(255, 156, 49));
+    connect(&document_, &RosterDocument::aboutToReplaceRows, this, [this] { beginResetModel(); });
+    connect(&document_, &RosterDocument::rowsReplaced, this, [this] { endResetModel(); });
+    connect(&document_, &RosterDocument::aboutToAppendRow, this, [this](int row) { beginInsertRows({}, row, row); });
+    connect(&document_, &RosterDocument::rowAppended, this, [this] { endInsertRows(); });
+    connect(&document_, &RosterDocument::rowsChanged, this, &RosterModel::refreshRows);
+    connect(&document_, &RosterDocument::slotChanged, this, &RosterModel::refreshSlot);
+    connect(&document_, &RosterDocument::hitsChanged, this, &RosterModel::refreshAll);
 }
 
 int RosterModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(roster_.size());
+    return parent.isValid() ? 0 : static_cast<int>(document_.Rows().size());
 }
 
 int RosterModel::columnCount(const QModelIndex& parent) const
@@ -74,9 +82,9 @@ int RosterModel::columnCount(const QModelIndex& parent) const
 
 QVariant RosterModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(roster_.size()))
+    if (!index.isValid() || index.row() >= static_cast<int>(document_.Rows().size()))
         return {};
-    const RosterRow& row = roster_[static_cast<std::size_t>(index.row())];
+    const RosterRow& row = document_.Rows()[static_cast<std::size_t>(index.row())];
     const int column = index.column();
 
     switch (role) {
@@ -98,11 +106,11 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
             return row.checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
-        return PrizeColour(column == 0 ? 0 : CodeOfCell(hitDim_, column - 1, index.row()));
+        return PrizeColour(column == 0 ? 0 : CodeOfCell(document_.HitDim(), column - 1, index.row()));
     case Qt::ForegroundRole:
         // The background is always forced, so the text colour is too: a dark desktop
         // palette's light text would vanish on it.
-        return ContrastingText(PrizeColour(column == 0 ? 0 : CodeOfCell(hitDim_, column - 1, index.row())));
+        return ContrastingText(PrizeColour(column == 0 ? 0 : CodeOfCell(document_.HitDim(), column - 1, index.row())));
     default:
         return {};
     }
@@ -110,13 +118,12 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
 
 bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || index.column() != 0 || index.row() >= static_cast<int>(roster_.size()))
+    if (!index.isValid() || index.column() != 0 || index.row() >= static_cast<int>(document_.Rows().size()))
         return false;
-    RosterRow& row = roster_[static_cast<std::size_t>(index.row())];
+    const RosterRow& row = document_.Rows()[static_cast<std::size_t>(index.row())];
 
     if (role == Qt::CheckStateRole && checkBoxes_) {
-        row.checked = value.toInt() == Qt::Checked;
-        emit dataChanged(index, index, {Qt::CheckStateRole});
+        document_.SetChecked(index.row(), value.toInt() == Qt::Checked);
         return true;
     }
     if (role != Qt::EditRole)
@@ -136,9 +143,7 @@ bool RosterModel::setData(const QModelIndex& index, const QVariant& value, int r
         emit editRefused(typed.refusal);
         return false;
     }
-    row.name = std::move(*typed.bytes);
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-    return true;
+    return document_.Rename(index.row(), std::move(*typed.bytes));
 }
 
 QVariant RosterModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -171,14 +176,6 @@ void RosterModel::setCheckBoxes(bool on)
     refreshAll();
 }
 
-void RosterModel::appendRow(RosterRow row)
-{
-    const int at = static_cast<int>(roster_.size());
-    beginInsertRows({}, at, at);
-    roster_.push_back(std::move(row));
-    endInsertRows();
-}
-
 void RosterModel::refreshSlot(int row, int slot)
 {
     const QModelIndex cell = index(row, 1 + slot);
@@ -188,9 +185,13 @@ void RosterModel::refreshSlot(int row, int slot)
 
 void RosterModel::refreshAll()
 {
-    if (roster_.empty())
-        return;
-    emit dataChanged(index(0, 0), index(static_cast<int>(roster_.size()) - 1, kColumns - 1));
+    if (!document_.Rows().empty())
+        refreshRows(0, static_cast<int>(document_.Rows().size()) - 1);
+}
+
+void RosterModel::refreshRows(int first, int last)
+{
+    emit dataChanged(index(first, 0), index(last, kColumns - 1));
 }
 
 }  // namespace pykora

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Roster.h"
-#include "TinyDim.h"
 
 #include <QAbstractTableModel>
 #include <QPixmap>
@@ -12,6 +11,8 @@
 
 namespace pykora {
 
+class RosterDocument;
+
 // A name the user typed, as the CP932 bytes the roster keeps, or why it cannot be kept: the
 // file holds only what CP932 can, and a tab, line break or other control character would
 // split the character's line when the roster is saved.
@@ -21,13 +22,13 @@ struct TypedName {
 };
 TypedName EncodeTypedName(const QString& name);
 
-// The data of the character list: a live view of the core roster rows. Prize colours come
-// from the check table through the background role.
+// The data of the character list: a live view of the document's rows. Prize colours come
+// from its check table through the background role; a rename goes to the document.
 class RosterModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    RosterModel(Roster& roster, const _TinyDim& hitDim, QObject* parent = nullptr);
+    explicit RosterModel(RosterDocument& document, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,21 +41,19 @@ public:
     void setCheckBoxes(bool on);
     bool checkBoxes() const { return checkBoxes_; }
 
-    // Tell the view that rows were replaced, or that texts or colours changed.
-    void beginReplace() { beginResetModel(); }
-    void endReplace() { endResetModel(); }
-    void appendRow(RosterRow row);
+    // Tells the view that every cell may look different.
     void refreshAll();
-    // One number slot (0 to 9) of one row changed.
-    void refreshSlot(int row, int slot);
 
 signals:
     // An in-place name edit was refused; the text says why.
     void editRefused(const QString& reason);
 
 private:
-    Roster& roster_;
-    const _TinyDim& hitDim_;
+    void refreshRows(int first, int last);
+    // One number slot (0 to 9) of one row changed.
+    void refreshSlot(int row, int slot);
+
+    RosterDocument& document_;
     bool checkBoxes_ = false;
     QPixmap nameMark_;
 };

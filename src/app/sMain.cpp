@@ -12,6 +12,8 @@
 #include "Look.h"
 #include "Messages.h"
 #include "Platform.h"
+#include "Recovery.h"
+#include "RosterDocument.h"
 #include "Text.h"
 #include "Texts.h"
 #include "Version.h"
@@ -39,6 +41,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <ctime>
 
 namespace pykora {
 
@@ -101,8 +105,8 @@ bool HasTxtExtension(const QString& path)
 
 }  // namespace
 
-TFmMain::TFmMain(Platform& platform, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TFmMain>()), platform_(platform)
+TFmMain::TFmMain(Platform& platform, RosterDocument& document, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TFmMain>()), platform_(platform), document_(document)
 {
     ui->setupUi(this);
     FormCreate();
@@ -153,6 +157,11 @@ TFmMain::TFmMain(Platform& platform, QWidget* parent)
     connect(model_, &RosterModel::editRefused, this,
             [this](const QString& reason) { platform_.ShowInfo(reason, texts::ErrorTitle()); });
 
+    // Undo and redo bring back the roster's file name, and the save dialog offers it.
+    connect(&document_, &RosterDocument::fileNameChanged, this, [this](const QString& name) {
+        saveFileName_ = name.isEmpty() ? QStringLiteral("CharList.txt") : name;
+    });
+
     // The first idle moment of the event loop: by then every form exists.
     QTimer::singleShot(0, this, [this] { Guarded(platform_, [this] { ApplicationEventsIdle(); }); });
 }
@@ -166,9 +175,6 @@ TFmMain::~TFmMain()
 
 void TFmMain::FormCreate()
 {
-    charDim_.Clear();
-    hitDim_.Clear();
-    random_.Seed(ClockSeed());
     exclusionFolder_ =
         ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
                         ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
@@ -191,7 +197,7 @@ void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
 
 void TFmMain::SetUpList()
 {
-    model_ = new RosterModel(roster_, hitDim_, this);
+    model_ = new RosterModel(document_, this);
     QTreeView* list = ui->LvList;
     list->setModel(model_);
     list->setItemDelegate(new GridDelegate(list));
@@ -227,12 +233,13 @@ void TFmMain::SetUpStatusBar()
     statusVersion_->setFixedWidth(70);
     statusVersion_->setFrameShape(QFrame::Panel);
     statusVersion_->setFrameShadow(QFrame::Sunken);
-    statusText_ = new QLabel(bar);
+    statusText_ = new QLabel(document_.StatusText(), bar);
     statusText_->setObjectName(QStringLiteral("StatusPanel1"));
     statusText_->setFrameShape(QFrame::Panel);
     statusText_->setFrameShadow(QFrame::Sunken);
     bar->addWidget(statusVersion_);
     bar->addWidget(statusText_, 1);
+    connect(&document_, &RosterDocument::statusChanged, statusText_, &QLabel::setText);
 }
 
 void TFmMain::SetUpButtons()
@@ -336,46 +343,53 @@ void TFmMain::closeEvent(QCloseEvent* event)
 {
     // Hiding the window now would leave the run going on unseen, still holding the
     // single-instance lock; the window stays and closes when the run ends.
-    if (generating_) {
+    if (document_.Generating()) {
         closeAfterRun_ = true;
         event->ignore();
         return;
     }
+    // The window closes without a question, as it always has; what was not saved is kept.
+    KeepRecoveryCopy();
     QMainWindow::closeEvent(event);
 }
 
-QString TFmMain::StatusText() const
+void TFmMain::KeepRecoveryCopy()
 {
-    return statusText_->text();
-}
-
-void TFmMain::SetStatusText(const QString& text)
-{
-    statusText_->setText(text);
+    if (!document_.IsModified())
+        return;
+    const std::filesystem::path data = UserDataFolder();
+    if (data.empty()) {
+        std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
+        return;
+    }
+    try {
+        const std::filesystem::path copy =
+            WriteRecoveryCopy(RecoveryFolder(data), document_.RosterBytes(), std::time(nullptr));
+        std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
+                     qUtf8Printable(FromPath(copy)));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pykora: the roster was not saved and no recovery copy could be written: %s\n",
+                     error.what());
+    }
 }
 
 QString TFmMain::RandomDigits(int count)
 {
-    return QString::fromStdString(random_.RandomDigits(count));
+    return document_.RandomDigits(count);
 }
 
 bool TFmMain::LoadRoster(const QString& path)
 {
-    _TinyDim loadedDim;
-    Roster loaded;
+    return OpenRoster(path, false);
+}
+
+bool TFmMain::OpenRoster(const QString& path, bool adoptName)
+{
     // A file that cannot be read throws here and leaves the list, the tables and the
     // buttons as they were.
-    const RosterLoadResult result = pykora::LoadRoster(ToPath(path), loadedDim, loaded);
-
+    const RosterLoadResult result = document_.Open(path, adoptName);
     if (result.overLimit)
         platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
-
-    model_->beginReplace();
-    charDim_ = std::move(loadedDim);
-    hitDim_.Clear();
-    roster_ = std::move(loaded);
-    model_->endReplace();
-
     if (!result.fileExisted)
         return false;
 
@@ -388,7 +402,7 @@ bool TFmMain::LoadRoster(const QString& path)
 
 bool TFmMain::SaveRoster(const QString& path)
 {
-    pykora::SaveRoster(ToPath(path), charDim_, roster_);
+    document_.Save(path);
     return true;
 }
 
@@ -399,7 +413,7 @@ void TFmMain::BtOpenClick()
     if (!path)
         return;
     platform_.ProcessMessages();
-    LoadRoster(*path);
+    OpenRoster(*path, true);
     saveFileName_ = *path;
     ui->BtSaveHit->setEnabled(false);
 }
@@ -419,13 +433,10 @@ void TFmMain::BtSaveClick()
 
 void TFmMain::BtNewClick()
 {
-    if (roster_.size() >= static_cast<std::size_t>(kMaxCharacters)) {
+    if (!document_.AddCharacter()) {
         platform_.ShowInfo(texts::FromCore(messages::kAddLimit), texts::ErrorTitle());
         return;
     }
-    model_->appendRow(NewCharacter());
-    hitDim_.Clear();
-    model_->refreshAll();
     ui->BtSave->setEnabled(true);
     ui->BtMakeNo->setEnabled(true);
 }

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "Generation.h"
-#include "RandomSource.h"
-#include "Roster.h"
 #include "RosterModel.h"
-#include "TinyDim.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -24,18 +21,19 @@ class TFmMain;
 namespace pykora {
 
 class Platform;
+class RosterDocument;
 class TFmOrbNo;
 class TFmDelNo;
 class ExclusionLoad;
 struct ExclusionView;
 
 // The main window: the roster list, the winning numbers, the options and every action.
-// Handlers read the widgets, call the core and show the result.
+// Handlers read the widgets, call one operation of the document and show the result.
 class TFmMain : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TFmMain(Platform& platform, QWidget* parent = nullptr);
+    TFmMain(Platform& platform, RosterDocument& document, QWidget* parent = nullptr);
     ~TFmMain() override;
 
     // The two dialogs are created after the main window; they are handed over here.
@@ -70,15 +68,6 @@ public:
     // Whether a long list is still on its way into either memo.
     bool ExclusionMemosFilling() const;
 
-    RandomSource& Random() { return random_; }
-    Roster& Characters() { return roster_; }
-    _TinyDim& CharDim() { return charDim_; }
-    _TinyDim& HitDim() { return hitDim_; }
-    RosterModel* Model() { return model_; }
-    QString StatusText() const;
-    void SetStatusText(const QString& text);
-    // Whether a generation run is going on (the window then takes no input).
-    bool RunInProgress() const { return generating_; }
     // How often the first-idle hook has run (it must run exactly once), counted once the
     // list it reads is in force.
     int IdleRuns() const { return idleRuns_; }
@@ -110,9 +99,14 @@ private slots:
     void BtMakeNoClick();
     // The statistics dialog (sMainStats.cpp).
     void BtStatsClick();
+    // Undo and redo of the roster's steps (sMainKeys.cpp).
+    void UndoClick();
+    void RedoClick();
 
 private:
     void FormCreate();
+    // Opens a roster file; with adoptName it becomes the roster's file name.
+    bool OpenRoster(const QString& path, bool adoptName);
     void SetUpList();
     void SetUpStatusBar();
     void SetUpButtons();
@@ -131,14 +125,11 @@ private:
 
     std::unique_ptr<Ui::TFmMain> ui;
     Platform& platform_;
+    RosterDocument& document_;
     QLabel* statusVersion_ = nullptr;
     QLabel* statusText_ = nullptr;
 
-    _TinyDim charDim_;
-    _TinyDim hitDim_;
-    Roster roster_;
     RosterModel* model_ = nullptr;
-    RandomSource random_;
 
     TFmOrbNo* fmOrbNo_ = nullptr;
     TFmDelNo* fmDelNo_ = nullptr;
@@ -157,8 +148,9 @@ private:
     QPersistentModelIndex clickedName_;
 
     // A close asked for while numbers are generated waits for the run's end.
-    bool generating_ = false;
     bool closeAfterRun_ = false;
+    // Writes a changed roster never saved in that state as a recovery copy.
+    void KeepRecoveryCopy();
 
     std::filesystem::path exclusionFolder_;
     std::unique_ptr<ExclusionLoad> exclusionLoad_;

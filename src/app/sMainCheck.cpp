@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "Platform.h"
 #include "Prize.h"
+#include "RosterDocument.h"
 #include "Text.h"
 #include "Texts.h"
 
@@ -131,9 +132,8 @@ void TFmMain::BtLuckyNum5Click()
 
 void TFmMain::BtCheckClick()
 {
-    hitDim_.Clear();
     // The old colours go at the list's next repaint.
-    model_->refreshAll();
+    document_.ClearHits();
 
     const WinningList list =
         BuildWinningList(BoxText(ui->EdLuckyNum), {BoxText(ui->EdLuckyNum2), BoxText(ui->EdLuckyNum3),
@@ -145,10 +145,7 @@ void TFmMain::BtCheckClick()
         return;
     }
 
-    const PrizeCounts result = CheckPrizes(roster_, list.numbers, hitDim_);
-    platform_.ProcessMessages();
-    SetStatusText(FromUtf8(PrizeSummary(result)));
-    model_->refreshAll();
+    const PrizeCounts result = document_.CheckPrizes(list.numbers);
     platform_.ProcessMessages();
 
     const QString title = QStringLiteral("【ヤッター。】");
@@ -162,8 +159,7 @@ void TFmMain::BtCheckClick()
 
 void TFmMain::BtNearCheckClick()
 {
-    hitDim_.Clear();
-    model_->refreshAll();
+    document_.ClearHits();
 
     const NearPinNumbers numbers = BuildNearPinNumbers(BoxText(ui->EdLuckyNum), BoxText(ui->EdLuckyNum2));
     if (numbers.input == WinningInput::NotReady)
@@ -173,10 +169,7 @@ void TFmMain::BtNearCheckClick()
         return;
     }
 
-    const NearPinCounts result = CheckNearPins(roster_, numbers.first, numbers.seconds, hitDim_);
-    platform_.ProcessMessages();
-    SetStatusText(FromUtf8(NearPinSummary(result)));
-    model_->refreshAll();
+    const NearPinCounts result = document_.CheckNearPins(numbers);
     platform_.ProcessMessages();
 
     const QString title = QStringLiteral("【残念です。】");
@@ -205,7 +198,7 @@ void TFmMain::BtSaveHitClick()
 
 bool TFmMain::SaveHitResults(const QString& fileName)
 {
-    pykora::SaveHitResults(ToPath(fileName), roster_, hitDim_);
+    document_.SaveHitResults(fileName);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "MemoFill.h"
 #include "Messages.h"
 #include "Platform.h"
+#include "RosterDocument.h"
 #include "Texts.h"
 #include "Text.h"
 
@@ -26,18 +27,6 @@ QString GenerationTitle()
 {
     return QStringLiteral("乱数生成キビシイです！");
 }
-
-// Marks the run in progress until it ends, however it ends.
-class RunningWhile {
-public:
-    explicit RunningWhile(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningWhile() { flag_ = false; }
-    RunningWhile(const RunningWhile&) = delete;
-    RunningWhile& operator=(const RunningWhile&) = delete;
-
-private:
-    bool& flag_;
-};
 
 std::string LineBytes(const QString& line)
 {
@@ -102,30 +91,16 @@ void TFmMain::BtMakeNoClick()
         // The window takes no input meanwhile but keeps its look: the endings placed
         // during the pauses are there to be read.
         InputBlock block(this);
-        RunningWhile running(generating_);
-        hitDim_.Clear();
-        const ExclusionIndex& exclusions = ExclusionsInForce();
-
         GenerationHooks hooks;
-        hooks.pump = [this] {
-            model_->refreshAll();
-            platform_.ProcessMessages();
-        };
-        hooks.pumpSlot = [this](std::size_t row, std::size_t slot) {
-            model_->refreshSlot(static_cast<int>(row), static_cast<int>(slot));
-            platform_.ProcessMessages();
-        };
+        hooks.pump = [this] { platform_.ProcessMessages(); };
+        hooks.pumpSlot = [this](std::size_t, std::size_t) { platform_.ProcessMessages(); };
         hooks.pause = [this](int milliseconds) { platform_.Pause(milliseconds); };
-        result = GenerateNumbers(roster_, options, exclusions, random_, hooks);
+        result = document_.Generate(options, ExclusionsInForce(), hooks);
 
         if (result.outcome == GenerationOutcome::Completed) {
-            SetStatusText(texts::FromCore(messages::RegenerationSummary(result.regenerations)));
-            hooks.pump();
+            platform_.ProcessMessages();
             ui->LvList->viewport()->repaint();
             platform_.ProcessMessages();
-        } else {
-            // The endings placed before the abort stay and are shown.
-            model_->refreshAll();
         }
     }
     // The window takes input again first: the box must take its OK click.

@@ -4,6 +4,7 @@
 #include "ui_sMain.h"
 
 #include "Icons.h"
+#include "RosterDocument.h"
 #include "sStats.h"
 
 #include <QTimer>
@@ -29,7 +30,7 @@ void TFmMain::SetUpStats()
     connect(refresh, &QTimer::timeout, this, [this] {
         auto* dialog = findChild<TFmStats*>();
         if (dialog && dialog->isVisible())
-            dialog->LoadFromRoster(roster_);
+            dialog->LoadFromRoster(document_.Rows());
     });
     const auto changed = [refresh] {
         if (!refresh->isActive())
@@ -47,7 +48,7 @@ void TFmMain::BtStatsClick()
     auto* dialog = findChild<TFmStats*>();
     if (!dialog)
         dialog = new TFmStats(this);
-    dialog->LoadFromRoster(roster_);
+    dialog->LoadFromRoster(document_.Rows());
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "Platform.h"
 #include "Roster.h"
+#include "RosterDocument.h"
 #include "RosterModel.h"
 #include "Text.h"
 #include "Texts.h"
@@ -77,6 +78,17 @@ TFmOrbNo::~TFmOrbNo() = default;
 void TFmOrbNo::SetRandomDigits(std::function<QString(int)> randomDigits)
 {
     randomDigits_ = std::move(randomDigits);
+}
+
+bool TFmOrbNo::Edit(RosterDocument& document, int row)
+{
+    if (row < 0 || row >= static_cast<int>(document.Rows().size()))
+        return false;
+    LoadFromItem(document.Rows()[static_cast<std::size_t>(row)]);
+    if (exec() != QDialog::Accepted)
+        return false;
+    document.ApplyEdit(row, CharNameBytes(), ParseCommaText(OrbNoText().toStdString()));
+    return true;
 }
 
 void TFmOrbNo::LoadFromItem(const RosterRow& row)

@@ -18,10 +18,11 @@ class TFmOrbNo;
 namespace pykora {
 
 class Platform;
+class RosterDocument;
 struct RosterRow;
 
-// The character editor: one character's name and ten numbers. The caller fills it from a
-// row, runs it modally and, on OK, reads CharName and OrbNoText.
+// The character editor: one character's name and ten numbers. Edit fills it from a row of
+// the document, runs it modally and, on OK, hands the result to the document.
 class TFmOrbNo : public QDialog {
     Q_OBJECT
 
@@ -31,6 +32,9 @@ public:
 
     // Where BtNew takes its five digits from (the main window's random source).
     void SetRandomDigits(std::function<QString(int)> randomDigits);
+
+    // Edits one row; true when the dialog ended with OK and the row took its result.
+    bool Edit(RosterDocument& document, int row);
 
     void LoadFromItem(const RosterRow& row);
     void ResetNoColor();

@@ -207,7 +207,7 @@ private slots:
         // The comma forms of the same numbers, for comparison.
         type("EdLuckyNum2", QStringLiteral("2345,9999"));
         click("BtCheck");
-        const QString commaStatus = window->StatusText();
+        const QString commaStatus = statusText();
         QVERIFY(!commaStatus.isEmpty());
         auto texts = [this] {
             QStringList all;
@@ -225,11 +225,11 @@ private slots:
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->text(), pasted);
-        window->SetStatusText(QString());
+        document->SetStatusText(QString());
         click("BtCheck");
         if (valid) {
             QCOMPARE(texts(), commaMessages);
-            QCOMPARE(window->StatusText(), commaStatus);
+            QCOMPARE(statusText(), commaStatus);
         } else {
             QCOMPARE(texts(), QStringList{kInputError});
         }
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(!button("BtSaveHit")->isEnabled());
         click("BtCheck");
 
-        QCOMPARE(window->StatusText(),
+        QCOMPARE(statusText(),
                  QStringLiteral("１等：2 本、２等：2 本、３等：1 本、４等：2 本、５等：4 本 当選しました。"));
         // A 1st and a 2nd prize: only the 1st is greeted.
         QCOMPARE(platform->messages.size(), 1);
@@ -354,7 +354,7 @@ private slots:
         openRoster(kGoldenRoster);
         typeGoldenNumbers();
         click("BtCheck");
-        const QString status = window->StatusText();
+        const QString status = statusText();
         QCOMPARE(colour(2, 1), kRed);
         platform->messages.clear();
 
@@ -363,8 +363,8 @@ private slots:
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages.first().text, kInputError);
         QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
-        QCOMPARE(window->HitDim().Count(), 0);
-        QCOMPARE(window->StatusText(), status);
+        QCOMPARE(document->HitDim().Count(), 0);
+        QCOMPARE(statusText(), status);
         QVERIFY(button("BtSaveHit")->isEnabled());
         for (int c = 0; c <= 10; ++c)
             QCOMPARE(colour(2, c), kNearWhite);
@@ -374,11 +374,11 @@ private slots:
     {
         typeGoldenNumbers();
         click("BtCheck");
-        QCOMPARE(window->StatusText(),
+        QCOMPARE(statusText(),
                  QStringLiteral("１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。"));
         QVERIFY(platform->messages.isEmpty());
         QVERIFY(button("BtSaveHit")->isEnabled());
-        QCOMPARE(window->HitDim().Count(), 0);
+        QCOMPARE(document->HitDim().Count(), 0);
     }
 
     void nearPinCheckMarksColoursAndDisablesSaving()
@@ -401,7 +401,7 @@ private slots:
         platform->messages.clear();
 
         click("BtNearCheck");
-        QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：2 本 ニアピンしました。"));
+        QCOMPARE(statusText(), QStringLiteral("１等：2 本、２等：2 本 ニアピンしました。"));
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages.first().title, kPity);
         QCOMPARE(platform->messages.first().text, kFirstNearText);
@@ -415,7 +415,7 @@ private slots:
         platform->messages.clear();
         type("EdLuckyNum2", QStringLiteral("6789,1111,"));
         click("BtNearCheck");
-        QCOMPARE(window->StatusText(), QStringLiteral("１等：2 本、２等：3 本 ニアピンしました。"));
+        QCOMPARE(statusText(), QStringLiteral("１等：2 本、２等：3 本 ニアピンしました。"));
         QCOMPARE(colour(0, 10), kFuchsia);
     }
 
@@ -425,7 +425,7 @@ private slots:
         type("EdLuckyNum", QStringLiteral("12345"));
         type("EdLuckyNum2", QStringLiteral("6789"));
         click("BtNearCheck");
-        QCOMPARE(window->StatusText(), QStringLiteral("１等：0 本、２等：1 本 ニアピンしました。"));
+        QCOMPARE(statusText(), QStringLiteral("１等：0 本、２等：1 本 ニアピンしました。"));
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages.first().title, kPity);
         QCOMPARE(platform->messages.first().text, kSecondNearText);
@@ -436,7 +436,7 @@ private slots:
         openRoster(kGoldenRoster);
         typeGoldenNumbers();
         click("BtCheck");
-        const QString status = window->StatusText();
+        const QString status = statusText();
         platform->messages.clear();
 
         type("EdLuckyNum2", QStringLiteral("678"));
@@ -444,8 +444,8 @@ private slots:
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages.first().text, kInputError + QStringLiteral("（ニアピンチェック）"));
         QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
-        QCOMPARE(window->HitDim().Count(), 0);
-        QCOMPARE(window->StatusText(), status);
+        QCOMPARE(document->HitDim().Count(), 0);
+        QCOMPARE(statusText(), status);
         // A refused check leaves the save button as it was.
         QVERIFY(button("BtSaveHit")->isEnabled());
     }
@@ -457,7 +457,7 @@ private slots:
         type("EdLuckyNum5", QStringLiteral("1,2,3"));
         QVERIFY(!checksEnabled());
 
-        window->Random().Seed(0);
+        document->Random().Seed(0);
         click("BtLuckyNum5");
 
         QCOMPARE(box("EdLuckyNum")->text(), QStringLiteral("68064"));
@@ -473,7 +473,7 @@ private slots:
         QVERIFY(checksEnabled());
         QVERIFY(button("BtSaveHit")->isEnabled());
         QCOMPARE(colour(0, 1), kRed);
-        QVERIFY(window->StatusText().startsWith(QStringLiteral("１等：1 本、")));
+        QVERIFY(statusText().startsWith(QStringLiteral("１等：1 本、")));
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages.first().text, kFirstPrizeText);
     }

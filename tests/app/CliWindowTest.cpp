@@ -81,10 +81,10 @@ private:
     QStringList windowCodes()
     {
         QStringList lines;
-        for (int r = 0; r < static_cast<int>(window->Characters().size()); ++r) {
+        for (int r = 0; r < static_cast<int>(document->Rows().size()); ++r) {
             QStringList codes;
             for (int s = 0; s < pykora::kSlotCount; ++s)
-                codes.append(QString::fromStdString(window->HitDim().Data(s, r)));
+                codes.append(QString::fromStdString(document->HitDim().Data(s, r)));
             lines.append(codes.join(QLatin1Char('\t')));
         }
         return lines;
@@ -176,8 +176,8 @@ private slots:
         }
         for (int row : ticked)
             QVERIFY(
-                window->Model()->setData(window->Model()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
-        window->Random().Seed(seed);
+                model()->setData(model()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+        document->Random().Seed(seed);
         QTest::mouseClick(find<QToolButton>("BtMakeNo"), Qt::LeftButton);
 
         const CliRun run =
@@ -187,9 +187,9 @@ private slots:
                    dir->path());
         QCOMPARE(run.code, 0);
         QCOMPARE(run.err, QString());
-        QCOMPARE(run.out, window->StatusText() + QLatin1Char('\n'));
+        QCOMPARE(run.out, statusText() + QLatin1Char('\n'));
 
-        pykora::Roster shown = window->Characters();
+        pykora::Roster shown = document->Rows();
         for (pykora::RosterRow& row : shown)
             row.checked = false;
         QCOMPARE(LoadRoster(path("out.txt")), shown);
@@ -249,8 +249,8 @@ private slots:
         QCOMPARE(run.code, 0);
         QStringList lines = run.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.takeLast(), QString());
-        QCOMPARE(lines.takeFirst(), window->StatusText());
-        QCOMPARE(window->HitDim().Count(), 40);
+        QCOMPARE(lines.takeFirst(), statusText());
+        QCOMPARE(document->HitDim().Count(), 40);
         QCOMPARE(lines, windowCodes());
         if (highPrizes) {
             QVERIFY2(lines.first().startsWith(QStringLiteral("1\t2\t")), qPrintable(lines.first()));
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(run.code, 0);
         lines = run.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.takeLast(), QString());
-        QCOMPARE(lines.takeFirst(), window->StatusText());
+        QCOMPARE(lines.takeFirst(), statusText());
         QCOMPARE(lines, windowCodes());
     }
 
@@ -281,7 +281,7 @@ private slots:
     {
         QFETCH(uint, seed);
         openWindow(Wait::Idle);
-        window->Random().Seed(seed);
+        document->Random().Seed(seed);
         QTest::mouseClick(find<QToolButton>("BtLuckyNum5"), Qt::LeftButton);
         QStringList shown;
         for (const char* box : {"EdLuckyNum", "EdLuckyNum2", "EdLuckyNum3", "EdLuckyNum4", "EdLuckyNum5"})

@@ -2,6 +2,7 @@
 // screens, and the data folder it shares with the command line.
 #include "Locations.h"
 #include "Platform.h"
+#include "RosterDocument.h"
 #include "Program.h"
 #include "Text.h"
 #include "Version.h"
@@ -40,7 +41,8 @@ private slots:
         QVERIFY(large.pixelColor(128, 128).alpha() > 0);
 
         pykora::Platform platform;
-        pykora::TFmMain window(platform);
+        pykora::RosterDocument document;
+        pykora::TFmMain window(platform, document);
         auto* editor = new pykora::TFmOrbNo(platform, &window);
         auto* exclusions = new pykora::TFmDelNo(&window);
         for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(editor),
@@ -52,7 +54,8 @@ private slots:
     void buttonPicturesAreDrawnForScaledScreens()
     {
         pykora::Platform platform;
-        pykora::TFmMain window(platform);
+        pykora::RosterDocument document;
+        pykora::TFmMain window(platform, document);
         int checked = 0;
         for (QToolButton* button : window.findChildren<QToolButton*>()) {
             if (button->icon().isNull())

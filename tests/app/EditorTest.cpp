@@ -32,7 +32,7 @@ private:
     void openAndRun(int row, const std::function<void()>& inside)
     {
         auto* list = window->findChild<QTreeView*>(QStringLiteral("LvList"));
-        const QRect rect = list->visualRect(window->Model()->index(row, 1));
+        const QRect rect = list->visualRect(model()->index(row, 1));
         bool ran = false;
         QTimer::singleShot(0, this, [&] {
             QTRY_VERIFY(dialog->isVisible());
@@ -119,11 +119,11 @@ private slots:
     void okWritesBackAndClearsPrizeColoursButKeepsSaveHit()
     {
         // A stale check result colours a cell until the editor's OK empties the table.
-        window->HitDim().AddRow();
-        for (int c = 0; c < 10; ++c)
-            window->HitDim().SetData(c, 0, "5");
-        window->Model()->refreshAll();
-        QCOMPARE(window->Model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 255));
+        QVERIFY(guitest::WriteAll(path("numbered.txt"),
+                                  "Bob\t11111\t22222\t33333\t44444\t55555\t66666\t77777\t88888\t99999\t00000\r\n"));
+        QVERIFY(window->LoadRoster(path("numbered.txt")));
+        everyNumberWins(5);
+        QCOMPARE(model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 255));
         auto* saveHit = window->findChild<QToolButton*>(QStringLiteral("BtSaveHit"));
         saveHit->setEnabled(true);
 
@@ -137,8 +137,8 @@ private slots:
         QCOMPARE(cell(0, 0), QStringLiteral("No Name DAYONE"));
         QCOMPARE(cell(0, 1), QStringLiteral("01111"));
         QCOMPARE(cell(0, 10), QStringLiteral("11110"));
-        QCOMPARE(window->HitDim().Count(), 0);
-        QCOMPARE(window->Model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(254, 255, 255));
+        QCOMPARE(document->HitDim().Count(), 0);
+        QCOMPARE(model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(254, 255, 255));
         QVERIFY(saveHit->isEnabled());
 
         // Saved and reloaded, the roster reads the same.
@@ -240,7 +240,7 @@ private slots:
             QVERIFY(!btNew->isEnabled());
             orb(7)->setFocus();
             QVERIFY(btNew->isEnabled());
-            window->Random().Seed(0);
+            document->Random().Seed(0);
             QTest::mouseClick(btNew, Qt::LeftButton);
             QCOMPARE(orb(7)->text(), QStringLiteral("68064"));
             QCOMPARE(orb(6)->text(), QStringLiteral(" "));
@@ -290,7 +290,7 @@ private slots:
         QVERIFY(platform->messages.isEmpty());
         // The bytes of "ミミ～" (U+FF5E), as Windows writes them.
         const std::string bytes("\x83\x7e\x83\x7e\x81\x60");
-        QCOMPARE(window->Characters()[0].name, bytes);
+        QCOMPARE(document->Rows()[0].name, bytes);
         QCOMPARE(cell(0, 0), QStringLiteral("ミミ\uFF5E"));
         QVERIFY(window->SaveRoster(path("CharList.txt")));
         QVERIFY(guitest::ReadAll(path("CharList.txt")).startsWith(QByteArray::fromStdString(bytes + "\t")));
@@ -298,15 +298,15 @@ private slots:
 
     void undecodableNameBytesSurviveAnEditOfTheNumbers()
     {
-        window->Characters()[0].name = "\x81\x20x\xff";
-        window->Model()->refreshAll();
+        QVERIFY(guitest::WriteAll(path("undecodable.txt"), "\x81\x20x\xff\t \t \t \t \t \t \t \t \t \t \r\n"));
+        QVERIFY(window->LoadRoster(path("undecodable.txt")));
         openAndRun(0, [&] {
             fillValid();
             clickUpdate();
         });
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(window->Characters()[0].name, std::string("\x81\x20x\xff"));
+        QCOMPARE(document->Rows()[0].name, std::string("\x81\x20x\xff"));
     }
 
     void doubleClickWithoutSelectionDoesNothing()

@@ -248,19 +248,21 @@ private slots:
         dialog = new TFmDelNo(window.get());
         window->SetDialogs(nullptr, dialog);
         int linesAtClick = -1;
+        bool generated = false;
         whileTheMemosFill([&] {
             linesAtClick = mainMemo()->blockCount();
             QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
             window->findChild<QCheckBox*>(QStringLiteral("CbOldPom"))->setChecked(true);
             QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtMakeNo")), Qt::LeftButton);
+            generated = true;
         });
         showWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(linesAtClick >= 0, 60000);
-        QTRY_VERIFY(window->isEnabled() && !window->RunInProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(generated, 60000);
+        QVERIFY(window->isEnabled());
         // The memo did not hold the last lines yet, which leave no ending free: every slot
         // took its thousandth candidate.
         QVERIFY2(linesAtClick < list.lines, qPrintable(QString::number(linesAtClick)));
-        QCOMPARE(window->StatusText(),
+        QCOMPARE(document->StatusText(),
                  QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
         QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
         QCOMPARE(mainMemo()->toPlainText(), list.mainText);

@@ -67,27 +67,14 @@ private:
     {
         for (int i = 0; i < count; ++i)
             QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        QCOMPARE(window->Model()->rowCount(), count);
+        QCOMPARE(model()->rowCount(), count);
     }
     void tick(int row)
     {
-        window->Model()->setCheckBoxes(true);
-        QVERIFY(window->Model()->setData(window->Model()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+        model()->setCheckBoxes(true);
+        QVERIFY(model()->setData(model()->index(row, 0), Qt::Checked, Qt::CheckStateRole));
     }
     void generate() { QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton); }
-    // Prize codes as a check leaves them, so that colours show.
-    void fillHitDim(const char* code)
-    {
-        pykora::_TinyDim& hits = window->HitDim();
-        hits.Clear();
-        for (int r = 0; r < window->Model()->rowCount(); ++r) {
-            hits.AddRow();
-            for (int c = 0; c < pykora::kSlotCount; ++c)
-                hits.SetData(c, r, code);
-        }
-        window->Model()->refreshAll();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -110,23 +97,25 @@ private slots:
     void fillsEverySlotAndReportsTheCount()
     {
         addCharacters(10);
-        fillHitDim("3");
+        // Numbers to colour: a first run, then a check that every number wins.
+        generate();
+        everyNumberWins(3);
         QCOMPARE(colour(0, 1), QColor(255, 255, 0));
 
         // While the run pumps messages the window takes no input, but is not disabled.
         bool runningSeen = false;
         bool enabledDuringRun = false;
         QTimer::singleShot(0, window.get(), [&] {
-            runningSeen = window->RunInProgress();
+            runningSeen = document->Generating();
             enabledDuringRun = window->isEnabled();
         });
         generate();
 
         QVERIFY(runningSeen);
         QVERIFY(enabledDuringRun);
-        QVERIFY(!window->RunInProgress());
+        QVERIFY(!document->Generating());
         QVERIFY(platform->messages.isEmpty());
-        QCOMPARE(window->HitDim().Count(), 0);
+        QCOMPARE(document->HitDim().Count(), 0);
         const QRegularExpression number(QStringLiteral("^[0-9]{5}$"));
         for (int r = 0; r < 10; ++r) {
             for (int c = 1; c <= pykora::kSlotCount; ++c) {
@@ -136,7 +125,7 @@ private slots:
         }
         const QRegularExpression status(
             QStringLiteral("^ オプション条件により ([0-9]+) 回乱数を再生成しました。$"));
-        QVERIFY2(status.match(window->StatusText()).hasMatch(), qPrintable(window->StatusText()));
+        QVERIFY2(status.match(statusText()).hasMatch(), qPrintable(statusText()));
     }
 
     // The title bar's close box during a run: the window neither vanishes while the run goes
@@ -151,7 +140,7 @@ private slots:
             QCoreApplication::sendEvent(window->windowHandle(), &request);
             QCoreApplication::processEvents();
             visibleAfterRequest = window->isVisible();
-            runningAfterRequest = window->RunInProgress();
+            runningAfterRequest = document->Generating();
         });
         generate();
 
@@ -184,7 +173,7 @@ private slots:
         box("CbOldPom")->setChecked(true);
 
         // The same seed, options, memo lines and check marks through the core alone.
-        pykora::Roster expected = window->Characters();
+        pykora::Roster expected = document->Rows();
         pykora::GenerationOptions options;
         options.CbAim4 = options.CbHit5 = options.CbNo4Up = options.CbOldPom = true;
         pykora::RandomSource random(4711);
@@ -193,10 +182,10 @@ private slots:
             pykora::ExclusionIndex(std::vector<std::string>{"19367", "3004", "800", "47396", "1017", "379"}),
             random);
 
-        window->Random().Seed(4711);
+        document->Random().Seed(4711);
         generate();
-        QCOMPARE(window->Characters(), expected);
-        QCOMPARE(window->StatusText(), StatusFor(result.regenerations));
+        QCOMPARE(document->Rows(), expected);
+        QCOMPARE(statusText(), StatusFor(result.regenerations));
     }
 
     void exclusionMemoLinesAreTheListInForce()
@@ -209,14 +198,14 @@ private slots:
         box("CbOldPom")->setChecked(true);
         addCharacters(2);
         generate();
-        QCOMPARE(window->StatusText(), StatusFor(20000));
+        QCOMPARE(statusText(), StatusFor(20000));
 
         // A changed memo is read again at the next run.
         find<QPlainTextEdit>("MmDelNo")->setPlainText(QStringLiteral("999"));
         box("CbNoDupe")->setChecked(false);
-        window->Random().Seed(0);
+        document->Random().Seed(0);
         generate();
-        QCOMPARE(window->StatusText(), StatusFor(0));
+        QCOMPARE(statusText(), StatusFor(0));
         QCOMPARE(cell(0, 1), QStringLiteral("68064"));
     }
 
@@ -240,7 +229,7 @@ private slots:
     {
         button("BtMakeNo")->setEnabled(true);
         generate();
-        QCOMPARE(window->StatusText(), StatusFor(0));
+        QCOMPARE(statusText(), StatusFor(0));
         QVERIFY(window->isEnabled());
     }
 
@@ -248,9 +237,9 @@ private slots:
     {
         addCharacters(2);
         generate();
-        const pykora::Roster before = window->Characters();
-        fillHitDim("5");
-        window->SetStatusText(QStringLiteral("earlier"));
+        const pykora::Roster before = document->Rows();
+        everyNumberWins(5);
+        document->SetStatusText(QStringLiteral("earlier"));
         box("CbHit5")->setChecked(true);
         box("CbHitZou")->setChecked(true);
         generate();
@@ -258,9 +247,9 @@ private slots:
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages[0].text, kGuard);
         QCOMPARE(platform->messages[0].title, kTitle);
-        QCOMPARE(window->Characters(), before);
+        QCOMPARE(document->Rows(), before);
         QCOMPARE(colour(1, 10), QColor(0, 255, 255));
-        QCOMPARE(window->StatusText(), QStringLiteral("earlier"));
+        QCOMPARE(statusText(), QStringLiteral("earlier"));
         QVERIFY(window->isEnabled());
     }
 
@@ -270,23 +259,25 @@ private slots:
         tick(0);
         box("CbHitZou")->setChecked(true);
         box("CbAim4")->setChecked(true);
-        fillHitDim("2");
+        everyNumberWins(2);
+        const QString statusBefore = statusText();
         // Ten distinct endings for one character: with this seed no group digit qualifies.
-        window->Random().Seed(3);
+        document->Random().Seed(3);
         generate();
 
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages[0].text, kAbort);
         QCOMPARE(platform->messages[0].title, kTitle);
-        QCOMPARE(window->StatusText(), QString());
-        QCOMPARE(window->HitDim().Count(), 0);
+        // An abort writes no status line.
+        QCOMPARE(statusText(), statusBefore);
+        QCOMPARE(document->HitDim().Count(), 0);
         for (int c = 1; c <= pykora::kSlotCount; ++c)
             QVERIFY2(cell(0, c).size() <= 2, qPrintable(cell(0, c)));
 
         // The window takes clicks again.
         QVERIFY(window->isEnabled());
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        QCOMPARE(window->Model()->rowCount(), 2);
+        QCOMPARE(model()->rowCount(), 2);
     }
 
     // During a run every click, key and drop is ignored, while every control keeps its
@@ -305,17 +296,17 @@ private slots:
         QMap<QString, bool> enabledBefore;
         for (QWidget* w : window->findChildren<QWidget*>())
             enabledBefore[w->objectName()] = w->isEnabled();
-        const QColor textBefore = window->Model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>();
+        const QColor textBefore = model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>();
 
         QStringList changedLook;
         bool probed = false;
         QColor endingText;
         QTimer::singleShot(20, window.get(), [&] {
-            probed = window->RunInProgress();
+            probed = document->Generating();
             for (QWidget* w : window->findChildren<QWidget*>())
                 if (enabledBefore.value(w->objectName(), w->isEnabled()) != w->isEnabled())
                     changedLook.append(w->objectName());
-            endingText = window->Model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>();
+            endingText = model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>();
             // Input of every kind.
             QTest::mouseClick(button("BtNew"), Qt::LeftButton);
             QTest::keyClicks(first, QStringLiteral("345"));
@@ -356,14 +347,14 @@ private slots:
         // the window is disabled then.
         PaintProbe probe(list->viewport(), [&] {
             return cell(1, 1) + QLatin1Char('|') + cell(0, 1) +
-                   (window->RunInProgress() ? QStringLiteral("|running") : QStringLiteral("|idle"));
+                   (document->Generating() ? QStringLiteral("|running") : QStringLiteral("|idle"));
         });
         // The pause keeps the event loop running: a timer goes on firing meanwhile.
         int ticksShowingEndings = 0;
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            if (cell(1, 1).size() == 1 && window->RunInProgress())
+            if (cell(1, 1).size() == 1 && document->Generating())
                 ++ticksShowingEndings;
         });
         ticker.start();

@@ -77,7 +77,7 @@ private slots:
         // The list shows the start of the name; the name itself stays whole.
         QVERIFY(cell(0, 0).size() < 1000);
         QVERIFY(cell(0, 0).startsWith(QStringLiteral("nnnn")));
-        QCOMPARE(window->Characters()[0].name.size(), std::size_t(name.size()));
+        QCOMPARE(document->Rows()[0].name.size(), std::size_t(name.size()));
         window->findChild<QWidget*>(QStringLiteral("LvList"))->repaint();
         save(path(QStringLiteral("long2.txt")));
         QCOMPARE(ReadAll(path(QStringLiteral("long2.txt"))), name + QByteArray(10, '\t') + "\r\n");
@@ -242,7 +242,7 @@ private slots:
         window->findChild<QCheckBox*>(QStringLiteral("CbOldPom"))->setChecked(true);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
         QTRY_VERIFY(window->isEnabled());
-        QCOMPARE(window->StatusText(), QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
+        QCOMPARE(statusText(), QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
     }
 };
 

@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(colour(0, 1), QColor(255, 0, 0));
         for (int r = 0; r < rows(); ++r) {
             for (int c = 0; c <= pykora::kSlotCount; ++c) {
-                const QModelIndex index = window->Model()->index(r, c);
+                const QModelIndex index = model()->index(r, c);
                 const QColor back = index.data(Qt::BackgroundRole).value<QColor>();
                 const QColor text = index.data(Qt::ForegroundRole).value<QColor>();
                 QVERIFY2(pykora::ContrastRatio(back, text) >= 4.5,
@@ -96,7 +96,7 @@ private slots:
         // The drawn name cell: its darkest pixels are the text, and they are dark.
         auto* list = find<QTreeView>("LvList");
         list->clearSelection();
-        const QRect cell = list->visualRect(window->Model()->index(1, 0));
+        const QRect cell = list->visualRect(model()->index(1, 0));
         const QImage image = list->viewport()->grab(cell).toImage();
         int darkest = 255;
         for (int y = 0; y < image.height(); ++y)
@@ -231,7 +231,7 @@ private slots:
         QTest::keyClick(first, Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(platform->messages.isEmpty());
         QVERIFY(button("BtSaveHit")->isEnabled());
-        QVERIFY(!window->StatusText().isEmpty());
+        QVERIFY(!statusText().isEmpty());
         // Now Ctrl+Shift+S opens the hit-result save.
         AnswerFileDialog(std::nullopt);
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);

@@ -85,11 +85,11 @@ private slots:
         QCOMPARE(find<QLabel>("StatusPanel0")->text(), QStringLiteral("  Ver 5.0.0"));
         QCOMPARE(find<QLabel>("StatusPanel1")->text(), QString());
 
-        auto* model = window->Model();
-        QCOMPARE(model->columnCount(), 11);
-        QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("キャラ名"));
-        QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Orb01"));
-        QCOMPARE(model->headerData(10, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Orb10"));
+        auto* listModel = model();
+        QCOMPARE(listModel->columnCount(), 11);
+        QCOMPARE(listModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("キャラ名"));
+        QCOMPARE(listModel->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Orb01"));
+        QCOMPARE(listModel->headerData(10, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Orb10"));
         QCOMPARE(find<QTreeView>("LvList")->header()->sectionSize(10), 55);
         // The regions: tool panel on top, option panel left, list filling the rest.
         QCOMPARE(find<QWidget>("PnlTool")->height(), 61);
@@ -274,18 +274,18 @@ private slots:
     void inPlaceNameEditKeepsNamesSavable()
     {
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        auto* model = window->Model();
-        const QModelIndex name = model->index(0, 0);
-        QVERIFY(model->flags(name) & Qt::ItemIsEditable);
-        QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
+        auto* listModel = model();
+        const QModelIndex name = listModel->index(0, 0);
+        QVERIFY(listModel->flags(name) & Qt::ItemIsEditable);
+        QVERIFY(!(listModel->flags(listModel->index(0, 1)) & Qt::ItemIsEditable));
 
-        QVERIFY(!model->setData(name, QString(), Qt::EditRole));
+        QVERIFY(!listModel->setData(name, QString(), Qt::EditRole));
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
-        QVERIFY(!model->setData(name, QStringLiteral("😀"), Qt::EditRole));
+        QVERIFY(!listModel->setData(name, QStringLiteral("😀"), Qt::EditRole));
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
         QCOMPARE(platform->messages.size(), 2);
 
-        QVERIFY(model->setData(name, QStringLiteral("勇者①"), Qt::EditRole));
+        QVERIFY(listModel->setData(name, QStringLiteral("勇者①"), Qt::EditRole));
         AnswerFileDialog(path("named.txt"));
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
         QVERIFY(ReadAll(path("named.txt")).startsWith("\x97\x45\x8e\xd2\x87\x40\t"));
@@ -295,9 +295,9 @@ private slots:
     {
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
         for (int c = 0; c <= 10; ++c)
-            QCOMPARE(window->Model()->index(0, c).data(Qt::BackgroundRole).value<QColor>(),
+            QCOMPARE(model()->index(0, c).data(Qt::BackgroundRole).value<QColor>(),
                      QColor(254, 255, 255));
-        QVERIFY(!window->Model()->index(0, 0).data(Qt::DecorationRole).isNull());
+        QVERIFY(!model()->index(0, 0).data(Qt::DecorationRole).isNull());
     }
 
     void exclusionListIsLoadedOnceAtTheFirstIdleMoment()
@@ -341,7 +341,7 @@ private slots:
 
     void randomDigitsComeFromTheSeededSource()
     {
-        window->Random().Seed(0);
+        document->Random().Seed(0);
         QCOMPARE(window->RandomDigits(5), QStringLiteral("68064"));
         QCOMPARE(window->RandomDigits(5), QStringLiteral("82616"));
     }

@@ -75,7 +75,7 @@ private:
     // F2 on the selected name opens the list's in-place editor, as the user does.
     QLineEdit* editInPlace(int row)
     {
-        const QModelIndex name = window->Model()->index(row, 0);
+        const QModelIndex name = model()->index(row, 0);
         list()->setCurrentIndex(name);
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_F2);
@@ -184,8 +184,8 @@ private slots:
             QVERIFY(!dialog->isVisible());
             ran = true;
         });
-        list()->setCurrentIndex(window->Model()->index(0, 0));
-        emit list()->doubleClicked(window->Model()->index(0, 0));
+        list()->setCurrentIndex(model()->index(0, 0));
+        emit list()->doubleClicked(model()->index(0, 0));
         QTRY_VERIFY(ran);
         if (dialog->isVisible())
             dialog->reject();
@@ -231,7 +231,7 @@ private slots:
         commit(editor);
 
         QVERIFY(platform->messages.isEmpty());
-        QCOMPARE(QByteArray::fromStdString(window->Characters()[0].name), expected);
+        QCOMPARE(QByteArray::fromStdString(document->Rows()[0].name), expected);
         QCOMPARE(saved(), expected + "\t12345\t\t\t\t\t\t\t\t\t\r\n");
     }
 
@@ -241,7 +241,7 @@ private slots:
     void doubleClickOnTheSelectedRowOpensOnlyTheEditor()
     {
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        const QModelIndex name = window->Model()->index(0, 0);
+        const QModelIndex name = model()->index(0, 0);
         list()->setCurrentIndex(name);
         QVERIFY(list()->selectionModel()->isSelected(name));
         const QPoint at = list()->visualRect(name).center();
@@ -284,7 +284,7 @@ private slots:
     void singleClickOnTheSelectedNameStillRenames()
     {
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        const QModelIndex name = window->Model()->index(0, 0);
+        const QModelIndex name = model()->index(0, 0);
         list()->setCurrentIndex(name);
         const QPoint at = list()->visualRect(name).center();
         static ulong clock = 50'000'000;

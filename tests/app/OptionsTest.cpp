@@ -59,8 +59,8 @@ private:
     // neither, -1 when the two disagree.
     int rowCheckBox(int row) const
     {
-        const QModelIndex name = window->Model()->index(row, 0);
-        const bool checkable = window->Model()->flags(name) & Qt::ItemIsUserCheckable;
+        const QModelIndex name = model()->index(row, 0);
+        const bool checkable = model()->flags(name) & Qt::ItemIsUserCheckable;
         const bool stated = name.data(Qt::CheckStateRole).isValid();
         return checkable != stated ? -1 : checkable ? 1 : 0;
     }
@@ -198,8 +198,8 @@ private slots:
         click("CbHit5");
         QCOMPARE(rowCheckBox(0), 1);
         QCOMPARE(rowCheckBox(1), 1);
-        QCOMPARE(window->Model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QVERIFY(!(window->Model()->flags(window->Model()->index(0, 1)) & Qt::ItemIsUserCheckable));
+        QCOMPARE(model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(!(model()->flags(model()->index(0, 1)) & Qt::ItemIsUserCheckable));
 
         click("CbHitZou");
         QCOMPARE(rowCheckBox(0), 1);

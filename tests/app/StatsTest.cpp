@@ -144,7 +144,7 @@ private slots:
 
         // A roster file without characters empties the list.
         loadRoster({});
-        QCOMPARE(window->Model()->rowCount(), 0);
+        QCOMPARE(model()->rowCount(), 0);
         QVERIFY(!stats->isEnabled());
 
         loadRoster({QStringLiteral("a\t12345")});
@@ -305,7 +305,7 @@ private slots:
     {
         for (int i = 0; i < 10; ++i)
             QTest::mouseClick(button("BtNew"), Qt::LeftButton);
-        window->Random().Seed(20240601);
+        document->Random().Seed(20240601);
         find<QCheckBox>(window.get(), "CbAim4")->setChecked(true);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
         withDialog([this](TFmStats* dialog) {

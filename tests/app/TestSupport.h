@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Platform.h"
+#include "RosterDocument.h"
+#include "RosterModel.h"
 #include "Text.h"
 #include "sMain.h"
 
 #include <QColor>
 #include <QFile>
+#include <QLabel>
+#include <QTreeView>
 #include <QList>
 #include <QPalette>
 #include <QString>
@@ -127,11 +131,15 @@ protected:
         dir = std::make_unique<QTemporaryDir>();
         platform = std::make_unique<RecordingPlatform>();
         platform->pauseScale = pauseScale;
+        // Recovery copies of closed windows go to the test's folder, never the user's.
+        qputenv("XDG_DATA_HOME", dir->filePath(QStringLiteral("data")).toUtf8());
+        qputenv("APPDATA", dir->filePath(QStringLiteral("data")).toUtf8());
     }
 
     void tearDown()
     {
         window.reset();
+        document.reset();
         platform.reset();
         dir.reset();
     }
@@ -152,7 +160,8 @@ protected:
     void createWindow()
     {
         window.reset();
-        window = std::make_unique<pykora::TFmMain>(*platform);
+        document = std::make_unique<pykora::RosterDocument>();
+        window = std::make_unique<pykora::TFmMain>(*platform, *document);
         window->SetExclusionFolder(pykora::ToPath(dir->path()));
     }
 
@@ -190,15 +199,40 @@ protected:
     QString path(const char* name) const { return dir->filePath(QString::fromUtf8(name)); }
     QString path(const QString& name) const { return dir->filePath(name); }
 
-    int rows() const { return window->Model()->rowCount(); }
-    QString cell(int row, int column) const { return window->Model()->index(row, column).data().toString(); }
+    // The list's model, as the list shows it.
+    pykora::RosterModel* model() const
+    {
+        auto* m = qobject_cast<pykora::RosterModel*>(find<QTreeView>("LvList")->model());
+        if (!m)
+            qFatal("the list shows no roster");
+        return m;
+    }
+    QString statusText() const { return find<QLabel>("StatusPanel1")->text(); }
+
+    // A prize check after which every five-digit number wins the rank (2 to 5): the winning
+    // list holds every ending of that rank's length.
+    void everyNumberWins(int rank)
+    {
+        std::vector<std::string> list;
+        const int length = 6 - rank;
+        int count = 1;
+        for (int i = 0; i < length; ++i)
+            count *= 10;
+        for (int i = 0; i < count; ++i)
+            list.push_back(QStringLiteral("%1").arg(i, length, 10, QLatin1Char('0')).toStdString());
+        document->CheckPrizes(list);
+    }
+
+    int rows() const { return model()->rowCount(); }
+    QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
     QColor colour(int row, int column) const
     {
-        return window->Model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
+        return model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
     }
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<RecordingPlatform> platform;
+    std::unique_ptr<pykora::RosterDocument> document;
     // The pause scale of the platforms setUp makes.
     double pauseScale = 1.0;
     std::unique_ptr<pykora::TFmMain> window;

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
 
     // Message boxes are recorded, not shown: the shots are of the windows.
     RecordingPlatform platform;
-    pykora::TFmMain window(platform);
+    pykora::RosterDocument document;
+    pykora::TFmMain window(platform, document);
     auto* orbNo = new pykora::TFmOrbNo(platform, &window);
     auto* delNo = new pykora::TFmDelNo(&window);
     window.SetDialogs(orbNo, delNo);
@@ -81,7 +83,8 @@ int main(int argc, char** argv)
     auto set = [&](const char* box, const char* text) {
         window.findChild<QLineEdit*>(QString::fromLatin1(box))->setText(QString::fromLatin1(text));
     };
-    const QString first = window.Model()->index(1, 3).data().toString();
+    auto* model = qobject_cast<pykora::RosterModel*>(window.findChild<QTreeView*>(QStringLiteral("LvList"))->model());
+    const QString first = model->index(1, 3).data().toString();
     set("EdLuckyNum", first.toLatin1().constData());
     set("EdLuckyNum2", "1234 5678");
     set("EdLuckyNum3", "123");
@@ -95,8 +98,8 @@ int main(int argc, char** argv)
     window.findChild<QCheckBox*>(QStringLiteral("CbHit5"))->setChecked(false);
 
     // A statue run pauses to show the endings it placed.
-    window.Model()->setCheckBoxes(true);
-    window.Model()->setData(window.Model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    model->setCheckBoxes(true);
+    model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     window.findChild<QCheckBox*>(QStringLiteral("CbHitZou"))->setChecked(true);
     bool paused = false;
     QTimer::singleShot(150, &window, [&] {
@@ -108,7 +111,7 @@ int main(int argc, char** argv)
         std::printf("no pause seen\n");
     window.findChild<QCheckBox*>(QStringLiteral("CbHitZou"))->setChecked(false);
 
-    orbNo->LoadFromItem(window.Characters()[1]);
+    orbNo->LoadFromItem(document.Rows()[1]);
     orbNo->show();
     Save(orbNo, name("editor"));
     orbNo->NoCheck(orbNo->findChild<QLineEdit*>(QStringLiteral("EdOrbNo02")));
@@ -122,7 +125,7 @@ int main(int argc, char** argv)
     delNo->hide();
 
     pykora::TFmStats stats(&window);
-    stats.LoadFromRoster(window.Characters());
+    stats.LoadFromRoster(document.Rows());
     stats.show();
     Save(&stats, name("stats"));
     stats.hide();

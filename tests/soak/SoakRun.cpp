@@ -91,7 +91,8 @@ int main(int argc, char** argv)
     platform.onMessage = [&](const MessageRecord&) { ++messages; };
 
     QTemporaryDir dir;
-    pykora::TFmMain window(platform);
+    pykora::RosterDocument document;
+    pykora::TFmMain window(platform, document);
     auto* orbNo = new pykora::TFmOrbNo(platform, &window);
     auto* delNo = new pykora::TFmDelNo(&window);
     window.SetDialogs(orbNo, delNo);
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
             if (box->isEnabled())
                 box->setChecked(rng() % 3 == 0);
         }
-        auto* model = window.Model();
+        auto* model = Find<QAbstractItemView>(&window, "LvList")->model();
         for (int r = 0; r < model->rowCount(); ++r)
             model->setData(model->index(r, 0), rng() % 4 == 0 ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         QTest::mouseClick(Find<QToolButton>(&window, "BtMakeNo"), Qt::LeftButton);
@@ -172,7 +173,7 @@ int main(int argc, char** argv)
         });
         Find<QAbstractItemView>(&window, "LvList")->setCurrentIndex(model->index(row, 1));
         QMetaObject::invokeMethod(&window, "LvListDblClick", Qt::DirectConnection);
-        if (pykora::FromCp932(window.Characters()[static_cast<std::size_t>(row)].name) ==
+        if (pykora::FromCp932(document.Rows()[static_cast<std::size_t>(row)].name) ==
             QStringLiteral("編集%1").arg(cycle))
             ++edits;
 
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
         pykora::_TinyDim dim;
         pykora::Roster reloaded;
         pykora::LoadRoster(pykora::ToPath(current), dim, reloaded);
-        const pykora::Roster& shown = window.Characters();
+        const pykora::Roster& shown = document.Rows();
         bool same = reloaded.size() == shown.size();
         for (std::size_t i = 0; same && i < shown.size(); ++i)
             same = reloaded[i].name == shown[i].name && reloaded[i].orbs == shown[i].orbs;

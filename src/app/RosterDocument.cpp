@@ -1,0 +1,372 @@
+#include "RosterDocument.h"
+
+#include "Messages.h"
+#include "Text.h"
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <utility>
+
+namespace pykora {
+
+namespace {
+
+void PutLength(std::string& out, std::size_t length)
+{
+    // Seven bits a byte, the last byte without the top bit.
+    while (length >= 0x80) {
+        out.push_back(static_cast<char>(0x80 | (length & 0x7F)));
+        length >>= 7;
+    }
+    out.push_back(static_cast<char>(length));
+}
+
+std::size_t TakeLength(const std::string& in, std::size_t& at)
+{
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(in[at++]);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return length;
+    }
+}
+
+// Marks the run in progress until it ends, however it ends.
+class RunningWhile {
+public:
+    explicit RunningWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningWhile() { flag_ = false; }
+    RunningWhile(const RunningWhile&) = delete;
+    RunningWhile& operator=(const RunningWhile&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+RosterSnapshot RosterSnapshot::Of(const Roster& rows)
+{
+    RosterSnapshot snapshot;
+    snapshot.rowCount_ = rows.size();
+    std::size_t size = 0;
+    for (const RosterRow& row : rows) {
+        size += 2 + row.name.size();
+        for (const std::string& orb : row.orbs)
+            size += 1 + orb.size();
+    }
+    snapshot.bytes_.reserve(size);
+    for (const RosterRow& row : rows) {
+        snapshot.bytes_.push_back(row.checked ? '\1' : '\0');
+        PutLength(snapshot.bytes_, row.name.size());
+        snapshot.bytes_ += row.name;
+        for (const std::string& orb : row.orbs) {
+            PutLength(snapshot.bytes_, orb.size());
+            snapshot.bytes_ += orb;
+        }
+    }
+    snapshot.bytes_.shrink_to_fit();
+    return snapshot;
+}
+
+Roster RosterSnapshot::Rows() const
+{
+    Roster rows(rowCount_);
+    std::size_t at = 0;
+    for (RosterRow& row : rows) {
+        row.checked = bytes_[at++] != '\0';
+        std::size_t length = TakeLength(bytes_, at);
+        row.name = bytes_.substr(at, length);
+        at += length;
+        for (std::string& orb : row.orbs) {
+            length = TakeLength(bytes_, at);
+            orb = bytes_.substr(at, length);
+            at += length;
+        }
+    }
+    return rows;
+}
+
+// One change of the roster: the rows, file name and status line before and after it.
+class RosterDocument::Step : public QUndoCommand {
+public:
+    Step(RosterDocument& document, const QString& text, RosterSnapshot before, const QString& fileBefore,
+         const QString& statusBefore, bool clearsHits)
+        : QUndoCommand(text),
+          document_(document),
+          before_(std::move(before)),
+          after_(RosterSnapshot::Of(document.rows_)),
+          fileBefore_(fileBefore),
+          fileAfter_(document.fileName_),
+          statusBefore_(statusBefore),
+          statusAfter_(document.status_),
+          clearsHits_(clearsHits)
+    {
+    }
+
+    void undo() override { document_.Restore(before_, fileBefore_, statusBefore_, clearsHits_); }
+
+    void redo() override
+    {
+        // The change itself was made before the step was pushed.
+        if (std::exchange(pushed_, false))
+            return;
+        document_.Restore(after_, fileAfter_, statusAfter_, clearsHits_);
+    }
+
+private:
+    RosterDocument& document_;
+    RosterSnapshot before_;
+    RosterSnapshot after_;
+    QString fileBefore_;
+    QString fileAfter_;
+    QString statusBefore_;
+    QString statusAfter_;
+    bool clearsHits_;
+    bool pushed_ = true;
+};
+
+RosterDocument::RosterDocument(QObject* parent) : QObject(parent), undo_(std::make_unique<QUndoStack>())
+{
+    random_.Seed(ClockSeed());
+    undo_->setUndoLimit(kUndoSteps);
+}
+
+RosterDocument::~RosterDocument() = default;
+
+void RosterDocument::SetStatusText(const QString& text)
+{
+    status_ = text;
+    emit statusChanged(status_);
+}
+
+void RosterDocument::SetFileName(const QString& fileName)
+{
+    if (fileName_ == fileName)
+        return;
+    fileName_ = fileName;
+    emit fileNameChanged(fileName_);
+}
+
+QString RosterDocument::RandomDigits(int count)
+{
+    return QString::fromStdString(random_.RandomDigits(count));
+}
+
+void RosterDocument::PushStep(const QString& text, RosterSnapshot before, const QString& fileBefore,
+                              const QString& statusBefore, bool clearsHits)
+{
+    undo_->push(new Step(*this, text, std::move(before), fileBefore, statusBefore, clearsHits));
+}
+
+void RosterDocument::Restore(const RosterSnapshot& rows, const QString& fileName, const QString& status,
+                             bool clearHits)
+{
+    // Undoing a change of numbers takes the colours of the last check with it, as the
+    // change itself did.
+    if (clearHits) {
+        hitDim_.Clear();
+        emit hitsChanged();
+    }
+    if (rows.RowCount() == rows_.size()) {
+        rows_ = rows.Rows();
+        if (!rows_.empty())
+            emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
+    } else {
+        emit aboutToReplaceRows();
+        rows_ = rows.Rows();
+        emit rowsReplaced();
+    }
+    SetFileName(fileName);
+    SetStatusText(status);
+}
+
+RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
+{
+    _TinyDim loadedDim;
+    Roster loaded;
+    // A file that cannot be read throws here and leaves everything as it was.
+    const RosterLoadResult result = LoadRoster(ToPath(path), loadedDim, loaded);
+
+    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    const QString fileBefore = fileName_;
+    emit aboutToReplaceRows();
+    charDim_ = std::move(loadedDim);
+    hitDim_.Clear();
+    rows_ = std::move(loaded);
+    emit rowsReplaced();
+    emit hitsChanged();
+    if (adoptName)
+        SetFileName(path);
+    PushStep(QStringLiteral("開く"), std::move(before), fileBefore, status_, true);
+    // What was just read is what the file holds.
+    if (result.fileExisted)
+        undo_->setClean();
+    return result;
+}
+
+void RosterDocument::Save(const QString& path)
+{
+    SaveRoster(ToPath(path), charDim_, rows_);
+    SetFileName(path);
+    undo_->setClean();
+}
+
+bool RosterDocument::AddCharacter()
+{
+    if (rows_.size() >= static_cast<std::size_t>(kMaxCharacters))
+        return false;
+    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    const int at = static_cast<int>(rows_.size());
+    emit aboutToAppendRow(at);
+    rows_.push_back(NewCharacter());
+    emit rowAppended(at);
+    ClearHits();
+    PushStep(QStringLiteral("キャラ追加"), std::move(before), fileName_, status_, true);
+    return true;
+}
+
+bool RosterDocument::Rename(int row, std::string name)
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return false;
+    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    rows_[static_cast<std::size_t>(row)].name = std::move(name);
+    emit rowsChanged(row, row);
+    PushStep(QStringLiteral("キャラ名変更"), std::move(before), fileName_, status_, false);
+    return true;
+}
+
+void RosterDocument::ApplyEdit(int row, std::string name, const std::vector<std::string>& numbers)
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return;
+    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    charDim_.Clear();
+    hitDim_.Clear();
+    RosterRow& target = rows_[static_cast<std::size_t>(row)];
+    target.name = std::move(name);
+    for (std::size_t i = 0; i < target.orbs.size(); ++i)
+        target.orbs[i] = i < numbers.size() ? numbers[i] : std::string();
+    emit hitsChanged();
+    emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
+    PushStep(QStringLiteral("キャラ編集"), std::move(before), fileName_, status_, true);
+}
+
+void RosterDocument::SetChecked(int row, bool checked)
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return;
+    rows_[static_cast<std::size_t>(row)].checked = checked;
+    emit rowsChanged(row, row);
+}
+
+GenerationResult RosterDocument::Generate(const GenerationOptions& options, const ExclusionIndex& exclusions,
+                                          const GenerationHooks& hooks)
+{
+    if (HasTargetConflict(options))
+        return {GenerationOutcome::Refused, 0};
+
+    RunningWhile running(generating_);
+    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    const QString statusBefore = status_;
+    ClearHits();
+
+    // Every change is announced before the window may repaint.
+    GenerationHooks announced = hooks;
+    announced.pump = [this, &hooks] {
+        if (!rows_.empty())
+            emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
+        if (hooks.pump)
+            hooks.pump();
+    };
+    announced.pumpSlot = [this, &hooks](std::size_t row, std::size_t slot) {
+        emit slotChanged(static_cast<int>(row), static_cast<int>(slot));
+        if (hooks.pumpSlot)
+            hooks.pumpSlot(row, slot);
+        else if (hooks.pump)
+            hooks.pump();
+    };
+    const GenerationResult result = GenerateNumbers(rows_, options, exclusions, random_, announced);
+
+    if (result.outcome == GenerationOutcome::Completed)
+        SetStatusText(FromUtf8(messages::RegenerationSummary(result.regenerations)));
+    // The endings placed before an abort stay, and are a change like any other.
+    if (!rows_.empty())
+        emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
+    PushStep(QStringLiteral("番号作成"), std::move(before), fileName_, statusBefore, true);
+    return result;
+}
+
+void RosterDocument::ClearHits()
+{
+    hitDim_.Clear();
+    emit hitsChanged();
+}
+
+PrizeCounts RosterDocument::CheckPrizes(const std::vector<std::string>& winningList)
+{
+    const PrizeCounts counts = pykora::CheckPrizes(rows_, winningList, hitDim_);
+    SetStatusText(FromUtf8(PrizeSummary(counts)));
+    emit hitsChanged();
+    return counts;
+}
+
+NearPinCounts RosterDocument::CheckNearPins(const NearPinNumbers& numbers)
+{
+    const NearPinCounts counts = pykora::CheckNearPins(rows_, numbers.first, numbers.seconds, hitDim_);
+    SetStatusText(FromUtf8(NearPinSummary(counts)));
+    emit hitsChanged();
+    return counts;
+}
+
+void RosterDocument::SaveHitResults(const QString& path) const
+{
+    pykora::SaveHitResults(ToPath(path), rows_, hitDim_);
+}
+
+bool RosterDocument::Undo()
+{
+    if (generating_ || !undo_->canUndo())
+        return false;
+    undo_->undo();
+    return true;
+}
+
+bool RosterDocument::Redo()
+{
+    if (generating_ || !undo_->canRedo())
+        return false;
+    undo_->redo();
+    return true;
+}
+
+bool RosterDocument::CanUndo() const
+{
+    return undo_->canUndo();
+}
+
+bool RosterDocument::CanRedo() const
+{
+    return undo_->canRedo();
+}
+
+int RosterDocument::UndoCount() const
+{
+    return undo_->index();
+}
+
+bool RosterDocument::IsModified() const
+{
+    return !undo_->isClean();
+}
+
+std::string RosterDocument::RosterBytes() const
+{
+    _TinyDim dim;
+    return RosterText(dim, rows_);
+}
+
+}  // namespace pykora

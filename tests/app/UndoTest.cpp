@@ -1,0 +1,369 @@
+// Undo and redo of the roster through the real window, and the recovery copy on closing.
+#include "Locations.h"
+#include "Program.h"
+#include "Recovery.h"
+#include "Roster.h"
+#include "TestSupport.h"
+#include "Text.h"
+#include "sMain.h"
+#include "sOrbNo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <functional>
+
+namespace {
+
+const QColor kNoPrize(254, 255, 255);
+const QColor kFifth(0, 255, 255);
+
+} // namespace
+
+class UndoTest : public QObject, private guitest::WindowFixture {
+    Q_OBJECT
+
+private:
+    pykora::TFmOrbNo* editor = nullptr;
+
+    QTreeView* list() const { return find<QTreeView>("LvList"); }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // The keys as the user presses them, with the list holding the focus.
+    void undo() { QTest::keyClick(list(), Qt::Key_Z, Qt::ControlModifier); }
+    void redoY() { QTest::keyClick(list(), Qt::Key_Y, Qt::ControlModifier); }
+    void redoShiftZ() { QTest::keyClick(list(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    QStringList rowTexts() const
+    {
+        QStringList texts;
+        for (int r = 0; r < rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c <= pykora::kSlotCount; ++c)
+                cells << cell(r, c);
+            texts << cells.join(QLatin1Char('|'));
+        }
+        return texts;
+    }
+
+    QString writeRoster(const char* name, const QByteArray& bytes)
+    {
+        const QString file = path(name);
+        if (!guitest::WriteAll(file, bytes))
+            qFatal("cannot write %s", name);
+        return file;
+    }
+
+    QDir recoveryDir() const
+    {
+        return QDir(pykora::FromPath(pykora::RecoveryFolder(pykora::UserDataFolder())));
+    }
+    QStringList recoveryCopies() const { return recoveryDir().entryList(QDir::Files, QDir::Name); }
+
+private slots:
+    void initTestCase()
+    {
+        pykora::ApplyLook();
+        SetPauseScale(0);
+    }
+
+    void init()
+    {
+        setUp();
+        createWindow();
+        editor = new pykora::TFmOrbNo(*platform, window.get());
+        window->SetDialogs(editor, nullptr);
+        showWindow(Wait::Idle);
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        list()->setFocus();
+    }
+
+    void cleanup()
+    {
+        SetPauseScale(0);
+        tearDown();
+    }
+
+    void generationRunIsOneStepWithItsStatusLine()
+    {
+        for (int i = 0; i < 3; ++i)
+            click("BtNew");
+        click("BtMakeNo");
+        const QStringList first = rowTexts();
+        const QString firstStatus = statusText();
+        QVERIFY(firstStatus.contains(QStringLiteral("回乱数を再生成しました")));
+        document->SetStatusText(QStringLiteral("between"));
+        click("BtMakeNo");
+        const QStringList second = rowTexts();
+        QVERIFY(second != first);
+
+        undo();
+        QCOMPARE(rowTexts(), first);
+        QCOMPARE(statusText(), QStringLiteral("between"));
+        undo();
+        QCOMPARE(cell(2, 10), QStringLiteral(" "));
+        QCOMPARE(statusText(), QString());
+        redoY();
+        QCOMPARE(rowTexts(), first);
+        QCOMPARE(statusText(), firstStatus);
+        redoShiftZ();
+        QCOMPARE(rowTexts(), second);
+        QVERIFY(statusText().contains(QStringLiteral("回乱数を再生成しました")));
+    }
+
+    void addingACharacterIsOneStep()
+    {
+        click("BtNew");
+        click("BtNew");
+        QCOMPARE(rows(), 2);
+        undo();
+        QCOMPARE(rows(), 1);
+        undo();
+        QCOMPARE(rows(), 0);
+        // Nothing more to take back.
+        undo();
+        QCOMPARE(rows(), 0);
+        redoY();
+        redoY();
+        QCOMPARE(rows(), 2);
+        QCOMPARE(cell(1, 0), QStringLiteral("No Name"));
+    }
+
+    void editorOkIsOneStep()
+    {
+        click("BtNew");
+        const QStringList before = rowTexts();
+        const QRect rect = list()->visualRect(model()->index(0, 1));
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(editor->isVisible());
+            editor->findChild<QLineEdit*>(QStringLiteral("EdChar"))->setText(QStringLiteral("Alice"));
+            for (int i = 1; i <= 10; ++i)
+                editor->findChild<QLineEdit*>(QStringLiteral("EdOrbNo%1").arg(i, 2, 10, QLatin1Char('0')))
+                    ->setText(QStringLiteral("%1").arg(i * 1111, 5, 10, QLatin1Char('0')));
+            QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("BtUpdate")), Qt::LeftButton);
+        });
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTRY_VERIFY(!editor->isVisible());
+        QCOMPARE(cell(0, 0), QStringLiteral("Alice"));
+        QCOMPARE(cell(0, 10), QStringLiteral("11110"));
+
+        // The offscreen platform does not hand the focus back by itself.
+        QApplication::setActiveWindow(window.get());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window.get()));
+        list()->setFocus();
+        undo();
+        QCOMPARE(rowTexts(), before);
+        redoShiftZ();
+        QCOMPARE(cell(0, 0), QStringLiteral("Alice"));
+        QCOMPARE(cell(0, 1), QStringLiteral("01111"));
+    }
+
+    void inPlaceRenameIsOneStep()
+    {
+        click("BtNew");
+        list()->setCurrentIndex(model()->index(0, 0));
+        QTest::keyClick(list(), Qt::Key_F2);
+        auto* line = list()->findChild<QLineEdit*>();
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("Bob"));
+        // Inside the box the keys are the box's own: they take back typing, not the roster.
+        QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(line->text(), QStringLiteral("No Name"));
+        QCOMPARE(rows(), 1);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("Bob"));
+        QCOMPARE(line->text(), QStringLiteral("Bob"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(cell(0, 0), QStringLiteral("Bob"));
+
+        list()->setFocus();
+        undo();
+        QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
+        QCOMPARE(rows(), 1);
+        redoY();
+        QCOMPARE(cell(0, 0), QStringLiteral("Bob"));
+    }
+
+    void winningNumberBoxKeepsItsOwnUndo()
+    {
+        click("BtNew");
+        auto* first = find<QLineEdit>("EdLuckyNum");
+        first->setFocus();
+        QTest::keyClicks(first, QStringLiteral("123"));
+        QTest::keyClick(first, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(first->text(), QString());
+        QTest::keyClick(first, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(first->text(), QStringLiteral("123"));
+        QCOMPARE(rows(), 1);
+    }
+
+    void openingAFileIsOneStepWithItsFileName()
+    {
+        const QString a = writeRoster("a.txt", "Alpha\t11111\r\n");
+        const QString b = writeRoster("b.txt", "Beta\t22222\r\nGamma\t33333\r\n");
+        AnswerFileDialog(a);
+        click("BtOpen");
+        AnswerFileDialog(b);
+        click("BtOpen");
+        QCOMPARE(rows(), 2);
+        QCOMPARE(document->FileName(), b);
+
+        undo();
+        QCOMPARE(rows(), 1);
+        QCOMPARE(cell(0, 0), QStringLiteral("Alpha"));
+        QCOMPARE(document->FileName(), a);
+        // The save dialog offers the file the roster came from.
+        AnswerFileDialog(std::nullopt);
+        click("BtSave");
+        QCOMPARE(platform->fileDialogs.last().fileName, a);
+
+        undo();
+        QCOMPARE(rows(), 0);
+        QCOMPARE(document->FileName(), QString());
+        redoShiftZ();
+        redoShiftZ();
+        QCOMPARE(cell(1, 0), QStringLiteral("Gamma"));
+        QCOMPARE(document->FileName(), b);
+    }
+
+    void undoAfterACheckClearsTheColours()
+    {
+        const QString file = writeRoster("r.txt", "Alpha\t11111\t22222\r\n");
+        QVERIFY(window->LoadRoster(file));
+        click("BtNew");
+        find<QLineEdit>("EdLuckyNum")->setText(QStringLiteral("99999"));
+        find<QLineEdit>("EdLuckyNum2")->setText(QStringLiteral("9999"));
+        find<QLineEdit>("EdLuckyNum3")->setText(QStringLiteral("999"));
+        find<QLineEdit>("EdLuckyNum4")->setText(QStringLiteral("99"));
+        find<QLineEdit>("EdLuckyNum5")->setText(QStringLiteral("1"));
+        click("BtCheck");
+        QCOMPARE(colour(0, 1), kFifth);
+        QVERIFY(document->HitDim().Count() > 0);
+        QVERIFY(button("BtSaveHit")->isEnabled());
+
+        // Taking back the new character changes the rows: the check's colours go, as they
+        // go when the rows change; the hit-result button stays as it is then too.
+        list()->setFocus();
+        undo();
+        QCOMPARE(rows(), 1);
+        QCOMPARE(colour(0, 1), kNoPrize);
+        QCOMPARE(document->HitDim().Count(), 0);
+        QVERIFY(button("BtSaveHit")->isEnabled());
+
+        // A check is no step: the next undo takes back the opening of the file.
+        click("BtCheck");
+        QCOMPARE(colour(0, 1), kFifth);
+        undo();
+        QCOMPARE(rows(), 0);
+    }
+
+    void undoIsRefusedWhileARunGoesOn()
+    {
+        for (int i = 0; i < 3; ++i)
+            click("BtNew");
+        model()->setCheckBoxes(true);
+        QVERIFY(model()->setData(model()->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        find<QCheckBox>("CbHitZou")->setChecked(true);
+        bool probed = false;
+        bool refused = false;
+        int rowsDuring = -1;
+        QTimer::singleShot(20, window.get(), [&] {
+            probed = document->Generating();
+            QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+            refused = !document->Undo();
+            rowsDuring = rows();
+        });
+        SetPauseScale(0.2);
+        click("BtMakeNo");
+
+        QVERIFY(probed);
+        QVERIFY(refused);
+        QCOMPARE(rowsDuring, 3);
+        QCOMPARE(rows(), 3);
+        for (int c = 1; c <= pykora::kSlotCount; ++c)
+            QCOMPARE(cell(2, c).size(), 5);
+        // The run itself is one step, after the three new characters.
+        QCOMPARE(document->UndoCount(), 4);
+        undo();
+        QCOMPARE(cell(2, 1), QStringLiteral(" "));
+    }
+
+    void historyKeepsAtLeastFiftySteps()
+    {
+        for (int i = 0; i < 55; ++i)
+            click("BtNew");
+        for (int i = 0; i < 55; ++i)
+            undo();
+        QCOMPARE(rows(), 0);
+    }
+
+    void savingKeepsTheHistoryAndMarksTheRosterUnchanged()
+    {
+        QVERIFY(!document->IsModified());
+        click("BtNew");
+        click("BtMakeNo");
+        QVERIFY(document->IsModified());
+        AnswerFileDialog(path("saved.txt"));
+        click("BtSave");
+        QVERIFY(!document->IsModified());
+        undo();
+        QVERIFY(document->IsModified());
+        QCOMPARE(cell(0, 1), QStringLiteral(" "));
+        redoY();
+        QVERIFY(!document->IsModified());
+    }
+
+    // Closing keeps a changed roster that was never saved in that state.
+    void closingAnUnsavedRosterKeepsARecoveryCopy()
+    {
+        for (int i = 0; i < 4; ++i)
+            click("BtNew");
+        click("BtMakeNo");
+        const pykora::Roster shown = document->Rows();
+        QVERIFY(recoveryCopies().isEmpty());
+        QVERIFY(window->close());
+
+        const QStringList copies = recoveryCopies();
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{8}-[0-9]{6}\\.txt$")).match(copies[0]).hasMatch(),
+                 qPrintable(copies[0]));
+        pykora::_TinyDim dim;
+        pykora::Roster read;
+        const auto result = pykora::LoadRoster(pykora::ToPath(recoveryDir().filePath(copies[0])), dim, read);
+        QVERIFY(result.fileExisted);
+        QCOMPARE(read.size(), shown.size());
+        for (std::size_t r = 0; r < shown.size(); ++r) {
+            QCOMPARE(read[r].name, shown[r].name);
+            QCOMPARE(read[r].orbs, shown[r].orbs);
+        }
+    }
+
+    void closingASavedRosterKeepsNoCopy()
+    {
+        click("BtNew");
+        click("BtMakeNo");
+        AnswerFileDialog(path("saved.txt"));
+        click("BtSave");
+        QVERIFY(window->close());
+        QVERIFY(recoveryCopies().isEmpty());
+
+        // Nor does a roster that was only opened.
+        createWindow();
+        showWindow();
+        QVERIFY(window->LoadRoster(path("saved.txt")));
+        QVERIFY(window->close());
+        QVERIFY(recoveryCopies().isEmpty());
+    }
+};
+
+QTEST_MAIN(UndoTest)
+#include "UndoTest.moc"
