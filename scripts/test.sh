@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: first the Release build, then the
-# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-#   PYKORA_SKIP_SANITIZERS=1 scripts/test.sh   runs the Release suite only
+# whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then the core and
+# the command line built for Windows and run under Wine.
+#   PYKORA_SKIP_SANITIZERS=1 scripts/test.sh   leaves out the sanitizer suite
+#   PYKORA_SKIP_WINDOWS=1 scripts/test.sh      leaves out the Windows suite
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -12,4 +14,8 @@ jobs="$(nproc)"
 
 if [ "${PYKORA_SKIP_SANITIZERS:-0}" != "1" ]; then
     "$here/scripts/sanitize.sh"
+fi
+
+if [ "${PYKORA_SKIP_WINDOWS:-0}" != "1" ]; then
+    "$here/scripts/test-windows.sh"
 fi

@@ -270,13 +270,21 @@ std::vector<std::size_t> TickedRows(const std::string& text, std::size_t rowCoun
     }
 }
 
+// A path given on the command line. Arguments are UTF-8 on every system (main turns
+// Windows's wide command line into UTF-8), never the ANSI code page.
+std::filesystem::path PathArg(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 struct LoadedRoster {
     _TinyDim charDim;
     Roster rows;
 };
 
-LoadedRoster ReadRoster(const std::filesystem::path& path, std::ostream& err)
+LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
 {
+    const std::filesystem::path path = PathArg(pathArg);
     LoadedRoster roster;
     const RosterLoadResult result = LoadRoster(path, roster.charDim, roster.rows);
     // The window shows an empty list for a missing file; here that is a file that cannot be read.
@@ -300,7 +308,7 @@ std::vector<std::string> ExclusionEntries(const Arguments& args, const Generatio
 {
     std::optional<std::vector<std::string>> lines;
     if (const std::optional<std::string> file = args.Value("--exclusions"))
-        lines = ExclusionFileLines(*file, true);
+        lines = ExclusionFileLines(PathArg(*file), true);
     else if (options.CbOldPom && !environment.exclusionFolder.empty())
         // Read only when it matters, so a broken file beside the program spoils no other run.
         lines = ExclusionFileLines(ExclusionFilePath(environment.exclusionFolder), false);
@@ -318,7 +326,7 @@ void WriteOutput(const std::string& outPath, const std::string& bytes, std::ostr
     if (outPath == kStandardOutput)
         out << bytes;
     else
-        WriteFileBytes(outPath, bytes);
+        WriteFileBytes(PathArg(outPath), bytes);
 }
 
 // With "-o -" standard output holds the file alone; what would go there besides goes to
@@ -335,7 +343,7 @@ void RefuseOutputOverRoster(const std::string& rosterPath, const std::optional<s
     if (!outPath || *outPath == kStandardOutput)
         return;
     std::error_code ec;
-    if (std::filesystem::equivalent(rosterPath, *outPath, ec) && !ec)
+    if (std::filesystem::equivalent(PathArg(rosterPath), PathArg(*outPath), ec) && !ec)
         throw UsageError{"-o '" + *outPath + "' is the roster file itself; nothing written", false};
 }
 

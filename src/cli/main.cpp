@@ -11,7 +11,10 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+#include <shellapi.h>
 #elif defined(__APPLE__)
 #include <mach-o/dyld.h>
 #endif
@@ -49,14 +52,43 @@ std::filesystem::path ProgramFolder(const char* argv0)
     return {};
 }
 
+// The arguments as UTF-8. Windows hands main() its arguments in the ANSI code page, which
+// loses what that page cannot hold; the wide command line has them all.
+std::vector<std::string> CommandLineArguments(int argc, char** argv)
+{
+#if defined(_WIN32)
+    (void)argc, (void)argv;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; wide && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(size > 0 ? static_cast<std::size_t>(size) : 1u, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
+        arg.resize(arg.size() - 1);
+        args.push_back(std::move(arg));
+    }
+    LocalFree(wide);
+    return args;
+#else
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
 #if defined(_WIN32)
+    // Output is UTF-8 everywhere, the same bytes as on Linux when redirected; the console
+    // is told so, and shows the Japanese names and headings whatever the system's code page.
     SetConsoleOutputCP(CP_UTF8);
+    // Bytes go out as they are: "-o -" writes a roster's CR LF lines, and a text stream
+    // would turn each LF into another CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = CommandLineArguments(argc, argv);
     pykora::cli::CliEnvironment environment;
     environment.exclusionFolder =
         pykora::ExclusionFolder(ProgramFolder(argc > 0 ? argv[0] : nullptr), pykora::UserDataFolder());

@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #if defined(_WIN32)
+#include <cstring>
 #include <fstream>
+#include <map>
 #else
 #include <unistd.h>
 #endif
@@ -18,18 +21,35 @@ namespace {
 
 constexpr const char* kFolderName = "Pykora";
 
+// Environment values are UTF-8 (see ProcessEnvironment).
 std::filesystem::path FromEnvironment(const char* value)
 {
     if (!value || !*value)
         return {};
-    return std::filesystem::path(value);
+    const std::string_view text(value);
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 } // namespace
 
 const char* ProcessEnvironment(const char* name)
 {
+#if defined(_WIN32)
+    // The narrow environment is in the ANSI code page, which cannot hold every user name;
+    // the wide one, turned into UTF-8, can. Kept per thread and per name, as getenv keeps
+    // its values.
+    thread_local std::map<std::string, std::string> values;
+    const std::wstring wideName(name, name + std::strlen(name));
+    const wchar_t* wide = _wgetenv(wideName.c_str());
+    if (!wide)
+        return nullptr;
+    const std::u8string text = std::filesystem::path(wide).u8string();
+    std::string& kept = values[name];
+    kept.assign(text.begin(), text.end());
+    return kept.c_str();
+#else
     return std::getenv(name);
+#endif
 }
 
 bool IsWritableFolder(const std::filesystem::path& folder)

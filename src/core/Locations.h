@@ -9,7 +9,7 @@ namespace pykora {
 // user's keeps them beside the program; an installed copy, whose folder belongs to the
 // system, keeps them in the user's data folder.
 
-// Reads one environment variable; nullptr when it is not set.
+// Reads one environment variable as UTF-8; nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
 // The process's own environment.

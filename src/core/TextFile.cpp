@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -16,6 +15,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 namespace pykora {
@@ -176,6 +177,8 @@ struct Target {
     bool exists = false;
 #ifndef _WIN32
     struct stat info {};
+#else
+    DWORD attributes = 0;
 #endif
 };
 
@@ -355,79 +358,132 @@ void WriteInPlace(const Target& target, std::string_view bytes, const std::files
         throw FileCreateError(requested);
 }
 
-#else // _WIN32: std::filesystem stands in for what Windows offers otherwise.
+#else // _WIN32
 
-bool InspectTarget(Target& target)
+// Wide-character calls throughout: a narrow name would pass through the ANSI code page and
+// lose what it cannot hold.
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() { close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+    void reset(HANDLE h)
+    {
+        close();
+        h_ = h;
+    }
+    bool close()
+    {
+        const bool closed = !ok() || CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE h_;
+};
+
+bool WriteAll(HANDLE file, std::string_view bytes)
 {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(target.path, ec);
-    target.exists = std::filesystem::exists(status);
-    if (!target.exists)
-        return true;
-    if (!std::filesystem::is_regular_file(status))
-        return false;
-    // The read-only attribute shows as missing write bits.
-    return (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
 }
 
+// Looks at what stands at the target. False when it must not be written: a folder or
+// device, or a file marked read-only.
+bool InspectTarget(Target& target)
+{
+    const DWORD attributes = GetFileAttributesW(target.path.c_str());
+    target.exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!target.exists)
+        return true;
+    target.attributes = attributes;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY))
+        return false;
+    // A name such as NUL or COM1 opens a device, whatever the folder.
+    const Handle probe(CreateFileW(target.path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return probe.ok() && GetFileType(probe.get()) == FILE_TYPE_DISK;
+}
+
+// Removes what earlier saves of this file left behind when they were killed. A temporary
+// file still being written is open without delete sharing, so Windows refuses to remove it.
 void RemoveLeftovers(const Target& target)
 {
     std::error_code ec;
     std::filesystem::directory_iterator it(target.folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::error_code ignored;
-        // A temporary file still being written is open, and Windows refuses to remove it.
         if (IsTemporaryNameFor(target.path, it->path().filename()))
-            std::filesystem::remove(it->path(), ignored);
+            DeleteFileW(it->path().c_str());
     }
 }
 
 enum class Replaced { Done, NoTemporary };
 
+// Writes a hidden temporary file beside the target and renames it over the target with
+// MoveFileExW. NoTemporary when no temporary file can be made there; throws
+// FileCreateError when the write or the rename fails, with the old file whole.
 Replaced ReplaceThroughTemporary(const Target& target, std::string_view bytes,
                                  const std::filesystem::path& requested)
 {
-    std::error_code ec;
     std::filesystem::path temp;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    Handle file(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
         temp = TemporaryNameFor(target.path, RandomTag());
-        if (!std::filesystem::exists(temp, ec))
-            break;
-    }
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
+        // No sharing while it is written: no other save can take it for a leftover.
+        file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                               nullptr));
+        if (!file.ok()) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
             return Replaced::NoTemporary;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            throw FileCreateError(requested);
         }
     }
-    std::filesystem::rename(temp, target.path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    if (!file.ok())
+        return Replaced::NoTemporary;
+
+    auto fail = [&] {
+        file.close();
+        DeleteFileW(temp.c_str());
         throw FileCreateError(requested);
-    }
-    return Replaced::Done;
+    };
+    // The data reaches the disk before the name does.
+    if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get()) || !file.close())
+        fail();
+    // The new file shows as the old one did: not hidden, unless the old one was.
+    SetFileAttributesW(temp.c_str(), target.exists ? target.attributes : FILE_ATTRIBUTE_NORMAL);
+
+    // One rename that replaces the old file: a reader sees the old file or the new one.
+    if (MoveFileExW(temp.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Replaced::Done;
+    const DWORD error = GetLastError();
+    DeleteFileW(temp.c_str());
+    // The folder takes new files but not this rename: write the file in place instead.
+    if (target.exists && error == ERROR_ACCESS_DENIED)
+        return Replaced::NoTemporary;
+    throw FileCreateError(requested);
 }
 
+// Rewrites the existing file in place: the last resort when no temporary file can be made.
 void WriteInPlace(const Target& target, std::string_view bytes, const std::filesystem::path& requested)
 {
-    {
-        std::fstream out(target.path, std::ios::binary | std::ios::in | std::ios::out);
-        if (!out)
-            throw FileCreateError(requested);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out)
-            throw FileCreateError(requested);
-    }
-    std::error_code ec;
-    std::filesystem::resize_file(target.path, bytes.size(), ec);
-    if (ec)
+    Handle file(CreateFileW(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool done = file.ok() && GetFileType(file.get()) == FILE_TYPE_DISK && WriteAll(file.get(), bytes) &&
+                      SetEndOfFile(file.get()) && FlushFileBuffers(file.get()) && file.close();
+    if (!done)
         throw FileCreateError(requested);
 }
 

@@ -1,6 +1,8 @@
 # Runs the built pykora-cli as a script would: exit codes, stdout against stderr, the file
 # it writes, and "eliminate.txt" found beside the executable whatever the current folder.
-#   cmake -DPYKORA_CLI=<program> -DWORK=<scratch folder> -P CliProgramTest.cmake
+#   cmake -DPYKORA_CLI=<program> -DWORK=<scratch folder> -DDATA=<tests/data>
+#         [-DEMULATOR=<runner>] -P CliProgramTest.cmake
+# A cross-built program runs through the emulator (Wine).
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/bin" "${WORK}/data")
@@ -10,7 +12,7 @@ get_filename_component(name "${PYKORA_CLI}" NAME)
 set(cli "${WORK}/bin/${name}")
 
 function(run_cli code_var out_var err_var)
-    execute_process(COMMAND "${cli}" ${ARGN}
+    execute_process(COMMAND ${EMULATOR} "${cli}" ${ARGN}
         WORKING_DIRECTORY "${WORK}/data"
         RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
     set(${code_var} "${code}" PARENT_SCOPE)
@@ -105,5 +107,30 @@ expect("invalid numbers message" "${err}"
     "pykora-cli: 当選番号が空欄又は正しく入力されていない箇所があります\n")
 run_cli(code out err)
 expect("no arguments exit" "${code}" 2)
+
+# A seeded run gives the same bytes on every system: the golden files were made on Linux,
+# and the Windows build must match them. The folder and file names hold Japanese and blanks
+# (an ideographic one too), and the report goes to standard output as UTF-8.
+set(japanese "${WORK}/data/キャラ 一覧")
+file(MAKE_DIRECTORY "${japanese}")
+file(COPY_FILE "${DATA}/roster_mixed.txt" "${japanese}/名簿　その１.txt")
+run_cli(code out err generate "キャラ 一覧/名簿　その１.txt" -o "${japanese}/出力 1.txt"
+    --seed 20261216 --hit5 --tick 2)
+expect("golden generate exit" "${code}" 0)
+file(READ "${japanese}/出力 1.txt" generated HEX)
+file(READ "${DATA}/roster_mixed_seed20261216.txt" golden HEX)
+expect("golden generate bytes" "${generated}" "${golden}")
+# The same bytes through standard output, CR LF and all (a captured output variable would
+# lose the CRs, a file keeps them).
+execute_process(COMMAND ${EMULATOR} "${cli}" generate "キャラ 一覧/名簿　その１.txt" -o - --seed 20261216
+        --hit5 --tick 2
+    WORKING_DIRECTORY "${WORK}/data" RESULT_VARIABLE code OUTPUT_FILE "${WORK}/piped.txt")
+expect("golden generate to stdout exit" "${code}" 0)
+file(READ "${WORK}/piped.txt" piped HEX)
+expect("golden generate to stdout bytes" "${piped}" "${golden}")
+run_cli(code out err stats "キャラ 一覧/出力 1.txt")
+expect("golden stats exit" "${code}" 0)
+file(READ "${DATA}/roster_mixed_seed20261216_stats.txt" golden_stats)
+expect("golden stats report" "${out}" "${golden_stats}")
 
 file(REMOVE_RECURSE "${WORK}")

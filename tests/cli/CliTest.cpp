@@ -782,14 +782,17 @@ TEST(Cli, ACheckRefusesToWriteItsTableOverTheRoster)
     TempFolder folder;
     const auto roster = folder / "roster.txt";
     WriteBytes(roster, GoldenRosterBytes());
-    std::filesystem::create_symlink(roster, folder / "link.txt");
     std::filesystem::create_hard_link(roster, folder / "hard.txt");
     std::filesystem::create_directory(folder / "sub");
     const std::vector<std::string> numbers = {"--first", "12345",    "--second", "2345",    "--third",
                                               "345",     "--fourth", "05",       "--fifth", "0"};
-    const std::vector<std::string> sameFile = {roster.string(), (folder / "link.txt").string(),
-                                               (folder / "hard.txt").string(),
-                                               (folder / "sub" / ".." / "roster.txt").string()};
+    std::vector<std::string> sameFile = {roster.string(), (folder / "hard.txt").string(),
+                                         (folder / "sub" / ".." / "roster.txt").string()};
+#ifndef _WIN32
+    // Windows lets only administrators make symbolic links.
+    std::filesystem::create_symlink(roster, folder / "link.txt");
+    sameFile.push_back((folder / "link.txt").string());
+#endif
     for (const std::string& out : sameFile) {
         SCOPED_TRACE(out);
         std::vector<std::string> args = {"check", roster.string(), "-o", out};
@@ -805,7 +808,9 @@ TEST(Cli, ACheckRefusesToWriteItsTableOverTheRoster)
         EXPECT_EQ(n.code, 2);
         EXPECT_EQ(ReadBytes(roster), GoldenRosterBytes());
     }
+#ifndef _WIN32
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.txt"));
+#endif
 
     // Another file is written as before.
     std::vector<std::string> args = {"check", roster.string(), "-o", (folder / "hits.txt").string()};
@@ -852,12 +857,18 @@ TEST(Cli, OutputThatIsNoRegularFileIsAFileError)
     TempFolder folder;
     const auto roster = folder / "roster.txt";
     WriteBytes(roster, GoldenRosterBytes());
+#ifdef _WIN32
+    // A device name opens the device in any folder.
+    const std::string special = "NUL";
+#else
     const auto fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string special = fifo.string();
+#endif
     const std::vector<std::vector<std::string>> cases = {
-        {"generate", roster.string(), "-o", fifo.string(), "--seed", "1"},
-        {"check", roster.string(), "-o", fifo.string(), "--first", "12345", "--second", "2345", "--third",
-         "345", "--fourth", "45", "--fifth", "5"},
+        {"generate", roster.string(), "-o", special, "--seed", "1"},
+        {"check", roster.string(), "-o", special, "--first", "12345", "--second", "2345", "--third", "345",
+         "--fourth", "45", "--fifth", "5"},
         {"generate", roster.string(), "-o", folder.path().string(), "--seed", "1"},
     };
     for (const auto& args : cases) {
@@ -865,7 +876,9 @@ TEST(Cli, OutputThatIsNoRegularFileIsAFileError)
         const Outcome o = RunArgs(args);
         EXPECT_EQ(o.code, 1);
         EXPECT_NE(o.err.find("を作成できません"), std::string::npos) << o.err;
+#ifndef _WIN32
         EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+#endif
     }
 }
 

@@ -76,12 +76,15 @@ TEST(ExclusionFolderTest, RealRightsOfAFolder)
     // A folder that does not exist cannot take the file.
     EXPECT_FALSE(pykora::IsWritableFolder(root / "missing"));
     EXPECT_EQ(ExclusionFolder(root / "missing", data), data);
+#ifndef _WIN32
+    // Root writes anywhere; Windows has no read-only folder to make.
     if (geteuid() != 0) {
         std::filesystem::permissions(root.path(),
                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         EXPECT_FALSE(pykora::IsWritableFolder(root.path()));
         EXPECT_EQ(ExclusionFolder(root.path(), data), data);
     }
+#endif
 }
 
 #if !defined(_WIN32) && !defined(__APPLE__)
@@ -105,6 +108,17 @@ TEST(UserDataFolderTest, FollowsTheXdgRules)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(UserDataFolder(Environment(c.variables)), c.expected);
     }
+}
+#endif
+
+#ifdef _WIN32
+TEST(UserDataFolderTest, RoamingAppDataOfAnyUserName)
+{
+    // A user name the ANSI code page cannot hold still gives the right folder.
+    const std::wstring name = L"C:\\Users\\山田　太郎 ☃\\AppData\\Roaming";
+    ASSERT_EQ(_wputenv_s(L"APPDATA", name.c_str()), 0);
+    EXPECT_EQ(UserDataFolder().wstring(), name + L"\\Pykora");
+    EXPECT_EQ(UserDataFolder(Environment({})), std::filesystem::path());
 }
 #endif
 

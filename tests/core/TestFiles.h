@@ -51,12 +51,96 @@ inline std::filesystem::path TestData(const std::string& name)
     return std::filesystem::path(PYKORA_TEST_DATA) / name;
 }
 
+#include <functional>
+
+#ifdef _WIN32
+#include <windows.h>
+
+// What tells one file from another with the same name: its file index.
+inline unsigned long long FileIdentity(const std::filesystem::path& path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("no file to identify");
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!got)
+        throw std::runtime_error("no file information");
+    return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// Windows has no root that passes every check: the tests run as the user they are.
+inline int AsUnprivilegedUser(const std::function<int()>& work)
+{
+    return work();
+}
+
+inline void GiveToUnprivilegedUser(const std::filesystem::path&) {}
+
+// A regular file that cannot be read while this object lives: held open without sharing.
+class UnreadableFile {
+public:
+    explicit UnreadableFile(const TempFolder& folder) : path_(folder / "locked.txt")
+    {
+        WriteBytes(path_, "x\r\n");
+        handle_ = CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot lock the file");
+    }
+    ~UnreadableFile() { CloseHandle(handle_); }
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+    operator const std::filesystem::path&() const { return path_; }
+    std::string string() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+    HANDLE handle_;
+};
+
+// Makes a file read-only for the life of the object. Windows has no read-only folder (the
+// attribute means something else there): ok() is false for one.
+class Unwritable {
+public:
+    explicit Unwritable(std::filesystem::path path) : path_(std::move(path))
+    {
+        const DWORD attributes = GetFileAttributesW(path_.c_str());
+        ok_ = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+              SetFileAttributesW(path_.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+    }
+    ~Unwritable()
+    {
+        if (ok_)
+            SetFileAttributesW(path_.c_str(), GetFileAttributesW(path_.c_str()) & ~FILE_ATTRIBUTE_READONLY);
+    }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    std::filesystem::path path_;
+    bool ok_ = false;
+};
+
+#else
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
+// What tells one file from another with the same name: its inode.
+inline unsigned long long FileIdentity(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("no file to identify");
+    return info.st_ino;
+}
 
 // The user and group tests switch to when they run as root: "nobody".
 inline constexpr uid_t kOtherUser = 65534;
@@ -170,6 +254,8 @@ private:
     std::filesystem::path path_;
     bool ok_ = false;
 };
+
+#endif
 
 using UnwritableFolder = Unwritable;
 using UnwritableFile = Unwritable;

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 
 TEST(TextFile, WriteReplacesTheFileWhole)
@@ -28,9 +25,8 @@ TEST(TextFile, FolderThatTakesNoNewFileGetsTheFileRewrittenInPlace)
     TempFolder folder;
     const auto target = folder / "keep.txt";
     WriteBytes(target, "precious old contents\r\n");
-    const auto inode = std::filesystem::status(target).type();
-    struct stat before {};
-    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    const auto type = std::filesystem::status(target).type();
+    const auto before = FileIdentity(target);
     {
         UnwritableFolder locked(folder.path());
         if (!locked.ok())
@@ -40,10 +36,8 @@ TEST(TextFile, FolderThatTakesNoNewFileGetsTheFileRewrittenInPlace)
         EXPECT_THROW(pykora::WriteTextLines(folder / "new.txt", {"x"}), pykora::FileCreateError);
     }
     EXPECT_EQ(ReadBytes(target), "x\r\n");
-    struct stat after {};
-    ASSERT_EQ(::stat(target.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(std::filesystem::status(target).type(), inode);
+    EXPECT_EQ(FileIdentity(target), before);
+    EXPECT_EQ(std::filesystem::status(target).type(), type);
     EXPECT_FALSE(std::filesystem::exists(folder / "new.txt"));
 }
 
@@ -64,6 +58,9 @@ TEST(TextFile, OpenErrorNamesThePath)
 TEST(TextFile, ReadErrorOfAnExistingFileIsAnOpenError)
 {
     // The memory file of a process exists as a regular file, but reading it from the start fails.
+#ifdef _WIN32
+    GTEST_SKIP() << "no process memory file on Windows";
+#endif
     const std::filesystem::path mem = "/proc/self/mem";
     if (!pykora::IsExistingFile(mem))
         GTEST_SKIP() << "no /proc here";
