@@ -3,6 +3,7 @@
 #include "ui_sMain.h"
 
 #include "Cp932.h"
+#include "ExclusionLoad.h"
 #include "Exclusions.h"
 #include "Guard.h"
 #include "Icons.h"
@@ -190,6 +191,8 @@ void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
     if (fmOrbNo_)
         fmOrbNo_->SetRandomDigits([this](int count) { return RandomDigits(count); });
     fmDelNo_ = delNo;
+    if (fmDelNo_)
+        fmDelNo_->SetFillSlice(platform_.FillSlice());
 }
 
 void TFmMain::SetUpList()
@@ -479,7 +482,6 @@ void TFmMain::ApplicationEventsIdle()
     if (idleDone_)
         return;
     idleDone_ = true;
-    ++idleRuns_;
     LoadExclusionList();
 }
 
