@@ -72,6 +72,13 @@ void Platform::Pause(int milliseconds)
     PauseScaled(milliseconds, 1.0);
 }
 
+std::chrono::nanoseconds Platform::FillSlice() const
+{
+    // Well below what a user notices as a stall; a list of 200,000 lines still fills within
+    // a few seconds.
+    return std::chrono::milliseconds(20);
+}
+
 void PauseScaled(int milliseconds, double scale)
 {
     const int length = static_cast<int>(milliseconds * scale);

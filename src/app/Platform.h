@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class QWidget;
@@ -38,6 +39,8 @@ public:
     virtual void ProcessMessages();
     // A pause that keeps the window painting: a short local event loop on a timer.
     virtual void Pause(int milliseconds);
+    // How long a long text may go on filling a memo before the window gets its events again.
+    virtual std::chrono::nanoseconds FillSlice() const;
 };
 
 // The text the standard error box shows for a message.

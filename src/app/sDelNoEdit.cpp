@@ -4,6 +4,7 @@
 
 #include "Icons.h"
 #include "Look.h"
+#include "MemoFill.h"
 #include "Text.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace pykora {
 
@@ -44,6 +46,7 @@ TFmDelNo::TFmDelNo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
         memo->document()->setDocumentMargin(1);
     }
 
+    shownText_ = ui->MmDelNo->toPlainText();
     memoDesign_ = ui->MmDelNo->geometry();
     saveDesign_ = ui->BtDelNoSave->geometry();
     for (QWidget* w : {static_cast<QWidget*>(ui->LbMsg1), static_cast<QWidget*>(ui->MmMsg1),
@@ -77,50 +80,113 @@ void TFmDelNo::ApplyFonts()
 void TFmDelNo::SetMemoLines(const QStringList& lines)
 {
     fileLines_.clear();
-    ui->MmDelNo->setPlainText(lines.join(QLatin1Char('\n')));
+    SetMemoText(lines.join(QLatin1Char('\n')));
 }
 
 void TFmDelNo::SetFileLines(const std::vector<std::string>& lines)
 {
-    fileLines_.clear();
-    QStringList shown;
+    std::vector<std::pair<QString, std::string>> shown;
+    shown.reserve(lines.size());
+    QStringList texts;
     for (const std::string& bytes : lines) {
-        shown.append(FromCp932(bytes));
-        fileLines_.emplace_back(shown.back(), bytes);
+        shown.emplace_back(FromCp932(bytes), bytes);
+        texts.append(shown.back().first);
     }
-    ui->MmDelNo->setPlainText(shown.join(QLatin1Char('\n')));
+    ShowFileLines(std::move(shown), texts.join(QLatin1Char('\n')));
+}
+
+void TFmDelNo::ShowFileLines(std::vector<std::pair<QString, std::string>> lines, const QString& text)
+{
+    fileLines_ = std::move(lines);
+    SetMemoText(text);
+}
+
+bool TFmDelNo::MemoFilling() const
+{
+    return MemoFill::Of(ui->MmDelNo) != nullptr;
+}
+
+void TFmDelNo::RevertMemo()
+{
+    SetMemoText(shownText_);
 }
 
 std::vector<std::optional<std::string>> TFmDelNo::MemoBytes() const
 {
+    return MemoBytes(MemoLines());
+}
+
+std::vector<std::optional<std::string>> TFmDelNo::MemoBytes(const QStringList& lines,
+                                                            std::vector<bool>* fromFile) const
+{
     // The file's lines by their shown text, in file order; equal texts are matched in turn,
-    // so unchanged lines keep their own bytes even where two of them read alike.
-    QHash<QString, QList<const std::string*>> original;
-    for (const auto& [text, bytes] : fileLines_)
-        original[text].append(&bytes);
-    QHash<QString, int> used;
+    // so unchanged lines keep their own bytes even where two of them read alike, and a text
+    // met more often than the file holds it takes the bytes of its last line.
+    const auto fileCount = static_cast<qsizetype>(fileLines_.size());
+    // Lines still in their places need no search: a long list saved as it was, or with lines
+    // added at its end, costs no more than a look at each line.
+    qsizetype same = 0;
+    while (same < fileCount && same < lines.size() && lines[same] == fileLines_[same].first)
+        ++same;
+
+    QHash<QString, qsizetype> first; // a text's first line in the file
+    std::vector<qsizetype> next;     // the next line of the same text, or -1
+    std::vector<qsizetype> turn;     // per first line: the line whose bytes go next, or -1
+    const auto index = [&] {
+        first.reserve(fileCount);
+        next.assign(fileLines_.size(), -1);
+        turn.assign(fileLines_.size(), -1);
+        std::vector<qsizetype> last(fileLines_.size(), -1);
+        for (qsizetype i = 0; i < fileCount; ++i) {
+            const qsizetype head = first.value(fileLines_[i].first, -1);
+            if (head < 0) {
+                first.insert(fileLines_[i].first, i);
+                last[i] = i;
+            } else {
+                next[last[head]] = i;
+                last[head] = i;
+            }
+        }
+    };
 
     std::vector<std::optional<std::string>> result;
-    for (const QString& line : MemoLines()) {
-        const auto it = original.constFind(line);
-        if (it == original.constEnd()) {
-            result.push_back(ToCp932(line));
+    result.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i < same) {
+            if (fromFile)
+                fromFile->push_back(true);
+            result.emplace_back(fileLines_[i].second);
             continue;
         }
-        int& next = used[line];
-        result.emplace_back(*it->at(std::min(next, static_cast<int>(it->size()) - 1)));
-        ++next;
+        if (i == same)
+            index();
+        const auto it = first.constFind(lines[i]);
+        if (fromFile)
+            fromFile->push_back(it != first.constEnd());
+        if (it == first.constEnd()) {
+            result.push_back(ToCp932(lines[i]));
+            continue;
+        }
+        qsizetype& at = turn[it.value()];
+        // The lines in place above took this text's first lines in turn.
+        if (at < 0)
+            for (at = it.value(); at < same && next[at] >= 0;)
+                at = next[at];
+        result.emplace_back(fileLines_[at].second);
+        if (next[at] >= 0)
+            at = next[at];
     }
     return result;
 }
 
 QStringList TFmDelNo::MemoLines() const
 {
-    const QString text = ui->MmDelNo->toPlainText();
+    const QString text = MemoText();
     if (text.isEmpty())
         return {};
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineEnd);
+    QStringList lines =
+        text.contains(QLatin1Char('\r')) ? text.split(lineEnd) : text.split(QLatin1Char('\n'));
     // A final line end adds no empty line, as in a file.
     if (lines.size() > 1 && lines.back().isEmpty())
         lines.removeLast();
@@ -129,12 +195,19 @@ QStringList TFmDelNo::MemoLines() const
 
 QString TFmDelNo::MemoText() const
 {
+    // Never part of a list: what is read here may be saved.
+    MemoFill::Finish(ui->MmDelNo);
     return ui->MmDelNo->toPlainText();
 }
 
 void TFmDelNo::SetMemoText(const QString& text)
 {
-    ui->MmDelNo->setPlainText(text);
+    shownText_ = text;
+    MemoFill* fill = MemoFill::Start(ui->MmDelNo, text, fillSlice_);
+    // Saving waits until the whole list is in.
+    ui->BtDelNoSave->setEnabled(!fill);
+    if (fill)
+        connect(fill, &MemoFill::finished, this, [this] { ui->BtDelNoSave->setEnabled(true); });
 }
 
 bool TFmDelNo::FormKeyPress(QKeyEvent* event)
@@ -161,6 +234,8 @@ void TFmDelNo::keyPressEvent(QKeyEvent* event)
 
 void TFmDelNo::BtDelNoSaveClick()
 {
+    if (MemoFilling())
+        return;
     accept();
 }
 

@@ -3,6 +3,7 @@
 #include "ui_sMain.h"
 
 #include "Cp932.h"
+#include "ExclusionLoad.h"
 #include "Exclusions.h"
 #include "Guard.h"
 #include "Icons.h"
@@ -188,6 +189,8 @@ void TFmMain::SetDialogs(TFmOrbNo* orbNo, TFmDelNo* delNo)
 {
     fmOrbNo_ = orbNo;
     fmDelNo_ = delNo;
+    if (fmDelNo_)
+        fmDelNo_->SetFillSlice(platform_.FillSlice());
 }
 
 void TFmMain::SetUpList()
@@ -477,7 +480,6 @@ void TFmMain::ApplicationEventsIdle()
     if (idleDone_)
         return;
     idleDone_ = true;
-    ++idleRuns_;
     LoadExclusionList();
 }
 

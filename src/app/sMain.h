@@ -24,6 +24,8 @@ class Platform;
 class RosterDocument;
 class TFmOrbNo;
 class TFmDelNo;
+class ExclusionLoad;
+struct ExclusionView;
 
 // The main window: the roster list, the winning numbers, the options and every action.
 // Handlers read the widgets, call one operation of the document and show the result.
@@ -50,14 +52,24 @@ public:
     // Where "eliminate.txt" is looked for: beside the executable or in the user's data
     // folder (see ExclusionFolder) unless set.
     void SetExclusionFolder(const std::filesystem::path& folder) { exclusionFolder_ = folder; }
+    // Starts reading "eliminate.txt" on a thread of its own; the list is shown when it is
+    // read, or when something needs it before.
     void LoadExclusionList();
+    // Waits for a reading under way and shows its list.
+    void FinishExclusionLoad();
     // Rebuilds both memos from the lines (CP932 bytes): the entries of the valid lines on
-    // the main window, the valid lines whole in the dialog.
+    // the main window, the valid lines whole in the dialog. The list is in force at once;
+    // a long one reaches the memos over the next turns of the event loop.
     void ApplyExclusionList(const std::vector<std::string>& lines);
-    // Writes the dialog memo's lines to "eliminate.txt", replacing it.
-    void SaveExclusionList();
+    // The same for a list made ready beforehand.
+    void ShowExclusionList(ExclusionView view);
+    // Writes the lines (CP932 bytes) to "eliminate.txt", replacing it.
+    void SaveExclusionList(const std::vector<std::string>& lines);
+    // Whether a long list is still on its way into either memo.
+    bool ExclusionMemosFilling() const;
 
-    // How often the first-idle hook has run (it must run exactly once).
+    // How often the first-idle hook has run (it must run exactly once), counted once the
+    // list it reads is in force.
     int IdleRuns() const { return idleRuns_; }
 
 protected:
@@ -141,6 +153,7 @@ private:
     void KeepRecoveryCopy();
 
     std::filesystem::path exclusionFolder_;
+    std::unique_ptr<ExclusionLoad> exclusionLoad_;
     bool idleDone_ = false;
     // Each option's warning is shown the first time it is checked in a run.
     bool No2WarningPending = true;

@@ -3,8 +3,10 @@
 
 #include "ui_sMain.h"
 
-#include "Errors.h"
+#include "ExclusionLoad.h"
 #include "Exclusions.h"
+#include "Guard.h"
+#include "MemoFill.h"
 #include "Platform.h"
 #include "Text.h"
 #include "TextFile.h"
@@ -30,40 +32,50 @@ bool IsValidLine(const QString& line)
 
 void TFmMain::LoadExclusionList()
 {
-    const std::optional<std::vector<std::string>> lines =
-        ReadExclusionFile(ExclusionFilePath(exclusionFolder_));
-    if (lines)
-        ApplyExclusionList(*lines);
+    const std::filesystem::path file = ExclusionFilePath(exclusionFolder_);
+    if (!IsExistingFile(file)) {
+        ++idleRuns_;
+        return;
+    }
+    // The window goes away only after the thread has ended, and a call still queued then
+    // goes with it.
+    exclusionLoad_ = std::make_unique<ExclusionLoad>(file, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded(platform_, [this] { FinishExclusionLoad(); }); }, Qt::QueuedConnection);
+    });
+}
+
+void TFmMain::FinishExclusionLoad()
+{
+    if (!exclusionLoad_)
+        return;
+    const std::unique_ptr<ExclusionLoad> load = std::move(exclusionLoad_);
+    ++idleRuns_;
+    if (std::optional<ExclusionView> view = load->Take())
+        ShowExclusionList(std::move(*view));
 }
 
 void TFmMain::ApplyExclusionList(const std::vector<std::string>& lines)
 {
-    const ExclusionLists lists = ParseExclusionLines(lines);
-
-    QStringList entries;
-    for (const std::string& entry : lists.entries)
-        entries.append(QString::fromStdString(entry));
-    ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
-
-    if (fmDelNo_)
-        fmDelNo_->SetFileLines(lists.lines);
+    ShowExclusionList(MakeExclusionView(lines));
 }
 
-void TFmMain::SaveExclusionList()
+void TFmMain::ShowExclusionList(ExclusionView view)
 {
-    if (!fmDelNo_)
-        return;
-    std::vector<std::string> lines;
-    const QStringList memo = fmDelNo_->MemoLines();
-    std::vector<std::optional<std::string>> bytes = fmDelNo_->MemoBytes();
-    for (qsizetype i = 0; i < memo.size(); ++i) {
-        // Never store '?' in place of a character the file cannot hold.
-        if (!bytes[static_cast<std::size_t>(i)])
-            throw PykoraError(QStringLiteral("「%1」はシフトJISで保存できない文字を含んでいます")
-                                  .arg(memo[i])
-                                  .toStdString());
-        lines.push_back(std::move(*bytes[static_cast<std::size_t>(i)]));
-    }
+    exclusions_ = std::move(view.inForce);
+    exclusionText_ = view.entriesText;
+    MemoFill::Start(ui->MmDelNo, view.entriesText, platform_.FillSlice());
+    if (fmDelNo_)
+        fmDelNo_->ShowFileLines(std::move(view.lines), view.linesText);
+}
+
+bool TFmMain::ExclusionMemosFilling() const
+{
+    return MemoFill::Of(ui->MmDelNo) || (fmDelNo_ && fmDelNo_->MemoFilling());
+}
+
+void TFmMain::SaveExclusionList(const std::vector<std::string>& lines)
+{
     // The data folder of an installed copy may not exist yet; a failure here shows up as
     // the write's own error.
     std::error_code ec;
@@ -73,30 +85,40 @@ void TFmMain::SaveExclusionList()
 
 void TFmMain::BtDelNoEditClick()
 {
+    // Never a dialog on the list before the file's.
+    FinishExclusionLoad();
     if (!fmDelNo_)
         return;
-    const QString remembered = fmDelNo_->MemoText();
     for (;;) {
         if (fmDelNo_->exec() != QDialog::Accepted) {
-            fmDelNo_->SetMemoText(remembered);
+            fmDelNo_->RevertMemo();
             return;
         }
 
-        std::vector<std::string> lines;
+        std::vector<std::pair<QString, std::string>> lines;
         QString refused;
         const QStringList memo = fmDelNo_->MemoLines();
-        std::vector<std::optional<std::string>> bytes = fmDelNo_->MemoBytes();
+        std::vector<bool> fromFile;
+        std::vector<std::optional<std::string>> bytes = fmDelNo_->MemoBytes(memo, &fromFile);
         for (qsizetype i = 0; i < memo.size(); ++i) {
-            // A line left as it was keeps its bytes, even those no character stands for.
-            if (std::optional<std::string>& line = bytes[static_cast<std::size_t>(i)])
-                lines.push_back(std::move(*line));
+            const auto at = static_cast<std::size_t>(i);
+            // A line left as it was keeps its bytes, even those no character stands for. Any
+            // other is shown as its bytes read back (a wave dash typed on Linux reads as the
+            // one Windows uses).
+            if (std::optional<std::string>& line = bytes[at])
+                lines.emplace_back(fromFile[at] ? memo[i] : FromCp932(*line), std::move(*line));
             else if (refused.isEmpty() && IsValidLine(memo[i]))
                 refused = memo[i];
             // An invalid line would vanish anyway; whether it fits the file does not matter.
         }
         if (refused.isEmpty()) {
-            ApplyExclusionList(lines);
-            SaveExclusionList();
+            ExclusionView view = MakeExclusionView(std::move(lines));
+            std::vector<std::string> kept;
+            kept.reserve(view.lines.size());
+            for (const auto& line : view.lines)
+                kept.push_back(line.second);
+            ShowExclusionList(std::move(view));
+            SaveExclusionList(kept);
             return;
         }
         // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the

@@ -5,6 +5,7 @@
 #include "ui_sMain.h"
 
 #include "InputBlock.h"
+#include "MemoFill.h"
 #include "Messages.h"
 #include "Platform.h"
 #include "RosterDocument.h"
@@ -62,6 +63,10 @@ GenerationOptions TFmMain::OptionStates() const
 const ExclusionIndex& TFmMain::ExclusionsInForce()
 {
     // The memo's lines are the list in force; the index is rebuilt only when they changed.
+    // A memo still filling holds part of the list that was applied whole.
+    FinishExclusionLoad();
+    if (exclusions_ && MemoFill::Of(ui->MmDelNo))
+        return *exclusions_;
     const QString text = ui->MmDelNo->toPlainText();
     if (!exclusions_ || text != exclusionText_) {
         std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 #include "sMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -70,6 +71,39 @@ private:
     std::deque<std::function<void()>> steps_;
 };
 
+// A list long enough to reach the memos over several turns of the event loop: numbers with a
+// note in Shift_JIS, now and then bytes no character stands for, and all thousand
+// three-digit endings last, so that a part of the list leaves some endings free.
+struct LongList {
+    QByteArray bytes;
+    QString mainText;
+    QString dialogText;
+    int lines = 0;
+};
+
+LongList MakeLongList()
+{
+    LongList list;
+    QStringList entries;
+    QStringList shown;
+    const auto add = [&](const QByteArray& line) {
+        list.bytes += line + "\r\n";
+        shown.append(pykora::FromCp932(line.toStdString()));
+        entries.append(QString::fromLatin1(line.left(line.indexOf(' '))));
+        ++list.lines;
+    };
+    const QByteArray note =
+        QByteArray::fromStdString(*pykora::ToCp932(QStringLiteral("前回の当選番号のメモ")));
+    for (int i = 0; i < 19000; ++i)
+        add(QByteArray::number(10000 + i * 7 % 90000) + ' ' +
+            (i % 997 == 5 ? QByteArray("(\xff\xfe)") : note));
+    for (int i = 0; i < 1000; ++i)
+        add(QByteArray::number(i).rightJustified(3, '0') + ' ' + note);
+    list.mainText = entries.join(QLatin1Char('\n'));
+    list.dialogText = shown.join(QLatin1Char('\n'));
+    return list;
+}
+
 } // namespace
 
 class ExclusionTest : public QObject, private guitest::WindowFixture {
@@ -90,6 +124,19 @@ private:
         dialog = new TFmDelNo(window.get());
         window->SetDialogs(nullptr, dialog);
         showWindow(Wait::Idle);
+    }
+
+    // Runs the action in the turn after the list read at start has begun to reach the memos,
+    // while they are still filling.
+    void whileTheMemosFill(std::function<void()> action)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(mainMemo(), &QPlainTextEdit::textChanged, this, [this, connection, action] {
+            if (window->IdleRuns() != 1)
+                return;
+            disconnect(*connection);
+            QTimer::singleShot(0, this, action);
+        });
     }
 
     // Clicks BtDelNoEdit; the driver's steps run while the dialog is up.
@@ -120,7 +167,12 @@ private slots:
         SetPauseScale(0);
     }
 
-    void init() { setUp(); }
+    void init()
+    {
+        setUp();
+        // A long list then takes many turns of the event loop to fill, however fast the machine.
+        platform->fillSlice = std::chrono::nanoseconds(0);
+    }
 
     void cleanup() { tearDown(); }
 
@@ -170,6 +222,145 @@ private slots:
         QVERIFY(platform->messages.isEmpty());
         // Reading never writes.
         QCOMPARE(ReadAll(file()), bytes);
+    }
+
+    void aLongListReachesBothMemosWhole()
+    {
+        const LongList list = MakeLongList();
+        QVERIFY(WriteAll(file(), list.bytes));
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
+        QCOMPARE(mainMemo()->blockCount(), list.lines);
+        QCOMPARE(mainMemo()->toPlainText(), list.mainText);
+        QCOMPARE(dialogMemo()->toPlainText(), list.dialogText);
+        // Filled as setPlainText would leave it: editable, nothing to undo, saving on.
+        QVERIFY(!dialogMemo()->isReadOnly());
+        QVERIFY(!dialogMemo()->document()->isUndoAvailable());
+        QVERIFY(saveButton()->isEnabled());
+        QVERIFY(platform->messages.isEmpty());
+    }
+
+    void generationStartedWhileTheListFillsExcludesAllOfIt()
+    {
+        const LongList list = MakeLongList();
+        QVERIFY(WriteAll(file(), list.bytes));
+        createWindow();
+        dialog = new TFmDelNo(window.get());
+        window->SetDialogs(nullptr, dialog);
+        int linesAtClick = -1;
+        bool generated = false;
+        whileTheMemosFill([&] {
+            linesAtClick = mainMemo()->blockCount();
+            QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
+            window->findChild<QCheckBox*>(QStringLiteral("CbOldPom"))->setChecked(true);
+            QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtMakeNo")), Qt::LeftButton);
+            generated = true;
+        });
+        showWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(generated, 60000);
+        QVERIFY(window->isEnabled());
+        // The memo did not hold the last lines yet, which leave no ending free: every slot
+        // took its thousandth candidate.
+        QVERIFY2(linesAtClick < list.lines, qPrintable(QString::number(linesAtClick)));
+        QCOMPARE(document->StatusText(),
+                 QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
+        QCOMPARE(mainMemo()->toPlainText(), list.mainText);
+    }
+
+    void closingTheWindowWhileTheListIsReadOrFillsIsSafe_data()
+    {
+        QTest::addColumn<bool>("filling");
+        QTest::newRow("while reading") << false;
+        QTest::newRow("while filling") << true;
+    }
+
+    void closingTheWindowWhileTheListIsReadOrFillsIsSafe()
+    {
+        QFETCH(bool, filling);
+        const LongList list = MakeLongList();
+        QVERIFY(WriteAll(file(), list.bytes));
+        createWindow();
+        dialog = new TFmDelNo(window.get());
+        window->SetDialogs(nullptr, dialog);
+        bool closed = false;
+        if (filling)
+            whileTheMemosFill([&] {
+                QVERIFY(window->ExclusionMemosFilling());
+                window.reset();
+                closed = true;
+            });
+        showWindow();
+        if (!filling) {
+            window.reset();
+            closed = true;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 60000);
+        // Whatever was still queued for the window runs now, or not at all.
+        QTest::qWait(100);
+        QCOMPARE(ReadAll(file()), list.bytes);
+    }
+
+    void theDialogOpenedWhileItFillsSavesOnlyTheWholeList_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("save after an edit") << QStringLiteral("save");
+        QTest::newRow("escape while filling") << QStringLiteral("escape now");
+        QTest::newRow("escape after an edit") << QStringLiteral("escape");
+    }
+
+    void theDialogOpenedWhileItFillsSavesOnlyTheWholeList()
+    {
+        QFETCH(QString, ending);
+        const bool save = ending == QStringLiteral("save");
+        const LongList list = MakeLongList();
+        QVERIFY(WriteAll(file(), list.bytes));
+        createWindow();
+        dialog = new TFmDelNo(window.get());
+        window->SetDialogs(nullptr, dialog);
+        DialogDriver driver(dialog);
+        driver.then([&] {
+            QVERIFY(dialog->MemoFilling());
+            QVERIFY(dialogMemo()->isReadOnly());
+            QVERIFY(!saveButton()->isEnabled());
+            // A click on the button now does nothing.
+            saveButton()->setEnabled(true);
+            QTest::mouseClick(saveButton(), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            if (ending == QStringLiteral("escape now")) {
+                QTest::keyClick(dialogMemo(), Qt::Key_Escape);
+                return;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->MemoFilling(), 60000);
+            QVERIFY(saveButton()->isEnabled());
+            QVERIFY(!dialogMemo()->isReadOnly());
+            dialogMemo()->appendPlainText(QStringLiteral("4444(追加)"));
+            if (save)
+                QTest::mouseClick(saveButton(), Qt::LeftButton);
+            else
+                QTest::keyClick(dialogMemo(), Qt::Key_Escape);
+        });
+        bool clicked = false;
+        whileTheMemosFill([&] {
+            clicked = true;
+            QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtDelNoEdit")), Qt::LeftButton);
+        });
+        showWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(clicked, 60000);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY2(!driver.stray, "the dialog showed without a step or a step left it open");
+        QVERIFY(platform->messages.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
+        if (save) {
+            // Lines left as they were keep their bytes, those no character stands for too.
+            QCOMPARE(ReadAll(file()), list.bytes + QByteArray("4444(\x92\xc7\x89\xc1)\r\n"));
+            QCOMPARE(mainMemo()->toPlainText(), list.mainText + QStringLiteral("\n4444"));
+            QCOMPARE(dialogMemo()->toPlainText(), list.dialogText + QStringLiteral("\n4444(追加)"));
+        } else {
+            QCOMPARE(ReadAll(file()), list.bytes);
+            QCOMPARE(mainMemo()->toPlainText(), list.mainText);
+            QCOMPARE(dialogMemo()->toPlainText(), list.dialogText);
+        }
     }
 
     void escapeRestoresTheMemoAndWritesNothing()

@@ -233,6 +233,7 @@ private slots:
         createWindow();
         auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"));
         QTRY_COMPARE(window->IdleRuns(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
         QCOMPARE(memo->blockCount(), 100000);
 
         // Every five-digit number is excluded: each slot takes its 1000th candidate.

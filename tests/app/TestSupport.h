@@ -47,12 +47,17 @@ public:
         return TakeAnswer(options);
     }
     void Pause(int milliseconds) override { pykora::PauseScaled(milliseconds, pauseScale); }
+    std::chrono::nanoseconds FillSlice() const override
+    {
+        return fillSlice ? *fillSlice : pykora::Platform::FillSlice();
+    }
 
     QList<MessageRecord> messages;
     std::function<void(const MessageRecord&)> onMessage;
     std::deque<std::optional<QString>> fileAnswers;
     QList<pykora::FileDialogOptions> fileDialogs;
     double pauseScale = 1.0;
+    std::optional<std::chrono::nanoseconds> fillSlice;
 
 private:
     void Record(const MessageRecord& record)

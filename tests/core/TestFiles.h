@@ -54,7 +54,13 @@ inline std::filesystem::path TestData(const std::string& name)
 #include <functional>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+// Old 16-bit keywords that windows.h still defines, and tests use as names.
+#undef near
+#undef far
 
 // What tells one file from another with the same name: its file index.
 inline unsigned long long FileIdentity(const std::filesystem::path& path)
