@@ -3,7 +3,6 @@
 // the runs; the roster itself is there before.
 #include "Generation.h"
 #include "RosterDocument.h"
-#include "Exclusions.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -41,7 +40,6 @@ void UndoHistoryOfGenerationRuns(benchmark::State& state)
     pykora::GenerationOptions options;
     options.CbNoDupe = true;
     options.CbAim4 = true;
-    const pykora::ExclusionIndex exclusions(std::vector<std::string>{});
 
     double grown = 0;
     for (auto _ : state) {
@@ -50,7 +48,7 @@ void UndoHistoryOfGenerationRuns(benchmark::State& state)
         document.Open(roster, true);
         const std::size_t before = HeapInUse();
         for (int i = 0; i < runs; ++i)
-            document.Generate(options, exclusions, {});
+            document.Generate(options, {});
         grown = static_cast<double>(HeapInUse() - before);
         benchmark::DoNotOptimize(document.UndoCount());
     }

@@ -128,10 +128,20 @@ private:
     bool pushed_ = true;
 };
 
-RosterDocument::RosterDocument(QObject* parent) : QObject(parent), undo_(std::make_unique<QUndoStack>())
+RosterDocument::RosterDocument(QObject* parent)
+    : QObject(parent),
+      exclusions_(std::make_shared<const ExclusionIndex>(
+          std::vector<std::string>(kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()))),
+      undo_(std::make_unique<QUndoStack>())
 {
     random_.Seed(ClockSeed());
     undo_->setUndoLimit(kUndoSteps);
+}
+
+void RosterDocument::SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions)
+{
+    if (exclusions)
+        exclusions_ = std::move(exclusions);
 }
 
 RosterDocument::~RosterDocument() = default;
@@ -263,9 +273,10 @@ void RosterDocument::SetChecked(int row, bool checked)
     emit rowsChanged(row, row);
 }
 
-GenerationResult RosterDocument::Generate(const GenerationOptions& options, const ExclusionIndex& exclusions,
-                                          const GenerationHooks& hooks)
+GenerationResult RosterDocument::Generate(const GenerationOptions& options, const GenerationHooks& hooks)
 {
+    // The list stays whole for the run, whatever is put in force meanwhile.
+    const std::shared_ptr<const ExclusionIndex> exclusions = exclusions_;
     if (HasTargetConflict(options))
         return {GenerationOutcome::Refused, 0};
 
@@ -289,7 +300,7 @@ GenerationResult RosterDocument::Generate(const GenerationOptions& options, cons
         else if (hooks.pump)
             hooks.pump();
     };
-    const GenerationResult result = GenerateNumbers(rows_, options, exclusions, random_, announced);
+    const GenerationResult result = GenerateNumbers(rows_, options, *exclusions, random_, announced);
 
     if (result.outcome == GenerationOutcome::Completed)
         SetStatusText(FromUtf8(messages::RegenerationSummary(result.regenerations)));

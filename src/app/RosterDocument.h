@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exclusions.h"
 #include "Generation.h"
 #include "Prize.h"
 #include "RandomSource.h"
@@ -75,10 +76,14 @@ public:
     // The check mark targeted generation reads; not a step.
     void SetChecked(int row, bool checked);
 
-    // One run of generation over every row. The hooks let the window repaint; the rows and
-    // slots changed are announced before each of them.
-    GenerationResult Generate(const GenerationOptions& options, const ExclusionIndex& exclusions,
-                              const GenerationHooks& hooks);
+    // The exclusion list in force: the numbers generation rejects when CbOldPom is checked.
+    // At first the six entries the window starts with.
+    const ExclusionIndex& Exclusions() const { return *exclusions_; }
+    void SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions);
+
+    // One run of generation over every row against the exclusion list in force. The hooks
+    // let the window repaint; the rows and slots changed are announced before each of them.
+    GenerationResult Generate(const GenerationOptions& options, const GenerationHooks& hooks);
     bool Generating() const { return generating_; }
 
     // The checks fill the check table and write their summary to the status line.
@@ -129,6 +134,7 @@ private:
     QString fileName_;
     QString status_;
     RandomSource random_;
+    std::shared_ptr<const ExclusionIndex> exclusions_;
     bool generating_ = false;
     std::unique_ptr<QUndoStack> undo_;
 };

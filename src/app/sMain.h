@@ -140,9 +140,6 @@ private:
 
     // Number generation (sMainGenerate.cpp).
     GenerationOptions OptionStates() const;
-    const ExclusionIndex& ExclusionsInForce();
-    QString exclusionText_;
-    std::shared_ptr<const ExclusionIndex> exclusions_;
 
     QTimer* renameTimer_ = nullptr;
     QPersistentModelIndex clickedName_;

@@ -8,6 +8,7 @@
 #include "Guard.h"
 #include "MemoFill.h"
 #include "Platform.h"
+#include "RosterDocument.h"
 #include "Text.h"
 #include "TextFile.h"
 #include "Texts.h"
@@ -62,8 +63,7 @@ void TFmMain::ApplyExclusionList(const std::vector<std::string>& lines)
 
 void TFmMain::ShowExclusionList(ExclusionView view)
 {
-    exclusions_ = std::move(view.inForce);
-    exclusionText_ = view.entriesText;
+    document_.SetExclusions(std::move(view.inForce));
     MemoFill::Start(ui->MmDelNo, view.entriesText, platform_.FillSlice());
     if (fmDelNo_)
         fmDelNo_->ShowFileLines(std::move(view.lines), view.linesText);

@@ -5,7 +5,6 @@
 #include "ui_sMain.h"
 
 #include "InputBlock.h"
-#include "MemoFill.h"
 #include "Messages.h"
 #include "Platform.h"
 #include "RosterDocument.h"
@@ -13,10 +12,8 @@
 #include "Text.h"
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QTreeView>
 
-#include <algorithm>
 #include <utility>
 
 namespace pykora {
@@ -26,17 +23,6 @@ namespace {
 QString GenerationTitle()
 {
     return QStringLiteral("乱数生成キビシイです！");
-}
-
-std::string LineBytes(const QString& line)
-{
-    // Entries are ASCII digits; anything else goes through the code page so that it is
-    // compared as the bytes it would be.
-    const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii)
-        return line.toLatin1().toStdString();
-    std::optional<std::string> bytes = ToCp932(line);
-    return bytes ? std::move(*bytes) : line.toStdString();
 }
 
 } // namespace
@@ -60,24 +46,6 @@ GenerationOptions TFmMain::OptionStates() const
     return o;
 }
 
-const ExclusionIndex& TFmMain::ExclusionsInForce()
-{
-    // The memo's lines are the list in force; the index is rebuilt only when they changed.
-    // A memo still filling holds part of the list that was applied whole.
-    FinishExclusionLoad();
-    if (exclusions_ && MemoFill::Of(ui->MmDelNo))
-        return *exclusions_;
-    const QString text = ui->MmDelNo->toPlainText();
-    if (!exclusions_ || text != exclusionText_) {
-        std::vector<std::string> lines;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            lines.push_back(LineBytes(line));
-        exclusions_ = std::make_shared<const ExclusionIndex>(std::move(lines));
-        exclusionText_ = text;
-    }
-    return *exclusions_;
-}
-
 void TFmMain::BtMakeNoClick()
 {
     const GenerationOptions options = OptionStates();
@@ -86,6 +54,8 @@ void TFmMain::BtMakeNoClick()
         return;
     }
 
+    // Never a run on the list before the file's.
+    FinishExclusionLoad();
     GenerationResult result;
     {
         // The window takes no input meanwhile but keeps its look: the endings placed
@@ -95,7 +65,7 @@ void TFmMain::BtMakeNoClick()
         hooks.pump = [this] { platform_.ProcessMessages(); };
         hooks.pumpSlot = [this](std::size_t, std::size_t) { platform_.ProcessMessages(); };
         hooks.pause = [this](int milliseconds) { platform_.Pause(milliseconds); };
-        result = document_.Generate(options, ExclusionsInForce(), hooks);
+        result = document_.Generate(options, hooks);
 
         if (result.outcome == GenerationOutcome::Completed) {
             platform_.ProcessMessages();

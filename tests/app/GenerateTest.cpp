@@ -188,20 +188,21 @@ private slots:
         QCOMPARE(statusText(), StatusFor(result.regenerations));
     }
 
-    void exclusionMemoLinesAreTheListInForce()
+    void exclusionListInForceIsWhatARunRejects()
     {
         // Every three-digit ending excluded: each slot takes its 1000th candidate.
-        QStringList all;
+        std::vector<std::string> all;
         for (int i = 0; i < 1000; ++i)
-            all.append(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
-        find<QPlainTextEdit>("MmDelNo")->setPlainText(all.join(QLatin1Char('\n')));
+            all.push_back(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+        window->ApplyExclusionList(all);
+        QCOMPARE(find<QPlainTextEdit>("MmDelNo")->toPlainText().left(7), QStringLiteral("000\n001"));
         box("CbOldPom")->setChecked(true);
         addCharacters(2);
         generate();
         QCOMPARE(statusText(), StatusFor(20000));
 
-        // A changed memo is read again at the next run.
-        find<QPlainTextEdit>("MmDelNo")->setPlainText(QStringLiteral("999"));
+        // A list put in force later is the one the next run reads.
+        window->ApplyExclusionList({"999"});
         box("CbNoDupe")->setChecked(false);
         document->Random().Seed(0);
         generate();
