@@ -904,7 +904,13 @@ TEST(Cli, ControlCharactersNeverReachTheTerminal)
     EXPECT_NE(stats.out.find("c\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << stats.out;
 
     // Messages name what the user typed, which may hold the same.
-    const Outcome missing = RunArgs({"stats", (folder / "\x1b[31mnone\x9b.txt").string()});
+#ifdef _WIN32
+    // A Windows name is Unicode: the C1 control as a character, not as a stray byte.
+    const std::string name = "\x1b[31mnone\xC2\x9B.txt";
+#else
+    const std::string name = "\x1b[31mnone\x9b.txt";
+#endif
+    const Outcome missing = RunArgs({"stats", (folder / name).string()});
     EXPECT_EQ(missing.code, 1);
     expectClean(missing.err);
     const Outcome bad = RunArgs({"stats", "--\x1b[5m"});

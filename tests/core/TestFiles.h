@@ -27,7 +27,11 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Names are UTF-8, as in the sources; a plain narrow string would not be read so on Windows.
+    std::filesystem::path operator/(const std::string& name) const
+    {
+        return path_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+    }
     const std::filesystem::path& path() const { return path_; }
 
 private:
