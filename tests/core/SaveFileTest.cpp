@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -279,33 +278,4 @@ TEST(SaveFile, KilledSaveLeavesAHiddenTemporaryFileThatTheNextSaveRemoves)
     pykora::WriteFileBytes(path, "new\r\n");
     EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"roster.txt"});
     EXPECT_EQ(ReadBytes(path), "new\r\n");
-}
-
-TEST(SaveFile, NextSaveRemovesOnlyItsOwnAbandonedTemporaryFiles)
-{
-    TempFolder folder;
-    const fs::path path = folder / "roster.txt";
-    WriteBytes(path, "old\r\n");
-
-    const fs::path abandoned = pykora::TemporaryNameFor(path, "0123abcd");
-    const fs::path inUse = pykora::TemporaryNameFor(path, "89abcdef");
-    const fs::path otherFiles = pykora::TemporaryNameFor(folder / "other.txt", "0123abcd");
-    const std::string kept[] = {inUse.filename().string(), otherFiles.filename().string(),
-                                ".roster.txt.pykora-backup.tmp", "roster.txt~", "roster.txt.tmp1234"};
-    WriteBytes(abandoned, "half");
-    for (const std::string& name : kept)
-        WriteBytes(folder / name, "keep");
-    // A save that is writing right now holds its temporary file locked.
-    const int fd = ::open(inUse.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0) << "no lock";
-
-    pykora::WriteFileBytes(path, "new\r\n");
-    ::close(fd);
-
-    std::set<std::string> expected(std::begin(kept), std::end(kept));
-    expected.insert("roster.txt");
-    EXPECT_EQ(NamesIn(folder.path()), expected);
-    EXPECT_TRUE(pykora::IsTemporaryNameFor(path, abandoned.filename()));
-    EXPECT_FALSE(pykora::IsTemporaryNameFor(path, "roster.txt"));
 }

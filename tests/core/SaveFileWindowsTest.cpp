@@ -131,29 +131,3 @@ TEST(SaveFileWindows, AFileHeldOpenElsewhere)
         EXPECT_EQ(NamesIn(folder.path()), std::set<std::wstring>{L"roster.txt"});
     }
 }
-
-TEST(SaveFileWindows, NextSaveRemovesOnlyItsOwnAbandonedTemporaryFiles)
-{
-    TempFolder folder;
-    const fs::path path = folder / "roster.txt";
-    WriteBytes(path, "old\r\n");
-
-    const fs::path abandoned = pykora::TemporaryNameFor(path, "0123abcd");
-    const fs::path inUse = pykora::TemporaryNameFor(path, "89abcdef");
-    const fs::path otherFiles = pykora::TemporaryNameFor(folder / "other.txt", "0123abcd");
-    const std::wstring kept[] = {inUse.filename().wstring(), otherFiles.filename().wstring(),
-                                 L".roster.txt.pykora-backup.tmp", L"roster.txt~"};
-    WriteBytes(abandoned, "half");
-    for (const std::wstring& name : kept)
-        WriteBytes(folder.path() / name, "keep");
-    {
-        // A save that is writing right now holds its temporary file open, removal not shared.
-        const OpenElsewhere writing(inUse, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        ASSERT_TRUE(writing.ok());
-        pykora::WriteFileBytes(path, "new\r\n");
-    }
-    std::set<std::wstring> expected(std::begin(kept), std::end(kept));
-    expected.insert(L"roster.txt");
-    EXPECT_EQ(NamesIn(folder.path()), expected);
-    EXPECT_EQ(ReadBytes(path), "new\r\n");
-}

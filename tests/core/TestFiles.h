@@ -112,6 +112,25 @@ private:
     HANDLE handle_;
 };
 
+// Holds a file as a save that is writing it holds its temporary file: open, and not to be
+// removed by anyone else while this object lives.
+class SaveInProgress {
+public:
+    explicit SaveInProgress(const std::filesystem::path& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr))
+    {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot hold the file");
+    }
+    ~SaveInProgress() { CloseHandle(handle_); }
+    SaveInProgress(const SaveInProgress&) = delete;
+    SaveInProgress& operator=(const SaveInProgress&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
 // Makes a file read-only for the life of the object. Windows has no read-only folder (the
 // attribute means something else there): ok() is false for one.
 class Unwritable {
@@ -138,7 +157,9 @@ private:
 };
 
 #else
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +172,23 @@ inline unsigned long long FileIdentity(const std::filesystem::path& path)
         throw std::runtime_error("no file to identify");
     return info.st_ino;
 }
+
+// Holds a file as a save that is writing it holds its temporary file: open and locked, so
+// that no other save takes it for a leftover while this object lives.
+class SaveInProgress {
+public:
+    explicit SaveInProgress(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY))
+    {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0)
+            throw std::runtime_error("cannot hold the file");
+    }
+    ~SaveInProgress() { ::close(fd_); }
+    SaveInProgress(const SaveInProgress&) = delete;
+    SaveInProgress& operator=(const SaveInProgress&) = delete;
+
+private:
+    int fd_;
+};
 
 // The user and group tests switch to when they run as root: "nobody".
 inline constexpr uid_t kOtherUser = 65534;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 
 TEST(TextFile, WriteReplacesTheFileWhole)
 {
@@ -149,4 +150,34 @@ TEST(TextFile, ReadingStopsWhenTheReaderHasWhatItWants)
     CollectLines none;
     EXPECT_THROW(pykora::ReadLines(folder / "missing.txt", none), pykora::FileOpenError);
     EXPECT_THROW(pykora::ReadLines(UnreadableFile(folder), none), pykora::FileOpenError);
+}
+
+TEST(TextFile, NextSaveRemovesOnlyItsOwnAbandonedTemporaryFiles)
+{
+    TempFolder folder;
+    const auto path = folder / "roster.txt";
+    WriteBytes(path, "old\r\n");
+
+    const auto abandoned = pykora::TemporaryNameFor(path, "0123abcd");
+    const auto inUse = pykora::TemporaryNameFor(path, "89abcdef");
+    const auto otherFiles = pykora::TemporaryNameFor(folder / "other.txt", "0123abcd");
+    const std::string kept[] = {inUse.filename().string(), otherFiles.filename().string(),
+                                ".roster.txt.pykora-backup.tmp", "roster.txt~", "roster.txt.tmp1234"};
+    WriteBytes(abandoned, "half");
+    for (const std::string& name : kept)
+        WriteBytes(folder / name, "keep");
+    {
+        const SaveInProgress writing(inUse);
+        pykora::WriteFileBytes(path, "new\r\n");
+    }
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.insert(entry.path().filename().string());
+    std::set<std::string> expected(std::begin(kept), std::end(kept));
+    expected.insert("roster.txt");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_TRUE(pykora::IsTemporaryNameFor(path, abandoned.filename()));
+    EXPECT_FALSE(pykora::IsTemporaryNameFor(path, "roster.txt"));
 }
