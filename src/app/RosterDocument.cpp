@@ -144,6 +144,12 @@ void RosterDocument::SetExclusions(std::shared_ptr<const ExclusionIndex> exclusi
         exclusions_ = std::move(exclusions);
 }
 
+void RosterDocument::SetExclusionList(const ExclusionView& view)
+{
+    SetExclusions(view.inForce);
+    emit exclusionListChanged(view);
+}
+
 RosterDocument::~RosterDocument() = default;
 
 void RosterDocument::SetStatusText(const QString& text)

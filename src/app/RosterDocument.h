@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExclusionLoad.h"
 #include "Exclusions.h"
 #include "Generation.h"
 #include "Prize.h"
@@ -80,6 +81,8 @@ public:
     // At first the six entries the window starts with.
     const ExclusionIndex& Exclusions() const { return *exclusions_; }
     void SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions);
+    // Puts a new exclusion list in force; the memos follow exclusionListChanged.
+    void SetExclusionList(const ExclusionView& view);
 
     // One run of generation over every row against the exclusion list in force. The hooks
     // let the window repaint; the rows and slots changed are announced before each of them.
@@ -116,6 +119,8 @@ signals:
     void hitsChanged();
     void statusChanged(const QString& text);
     void fileNameChanged(const QString& fileName);
+    // A new exclusion list is in force; the view says how the memos show it.
+    void exclusionListChanged(const ExclusionView& view);
 
 private:
     class Step;

@@ -2,10 +2,16 @@
 
 #include "ui_sDelNoEdit.h"
 
+#include "ExclusionLoad.h"
+#include "Exclusions.h"
 #include "Icons.h"
 #include "Look.h"
 #include "MemoFill.h"
+#include "Platform.h"
+#include "RosterDocument.h"
 #include "Text.h"
+#include "TextFile.h"
+#include "Texts.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -15,6 +21,8 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace pykora {
@@ -24,6 +32,13 @@ namespace {
 // The client size the layout was drawn for.
 constexpr int kDesignWidth = 472;
 constexpr int kDesignHeight = 333;
+
+// True when the line would stay in the list; only its leading ASCII digits decide.
+bool IsValidLine(const QString& line)
+{
+    // Characters beyond Latin-1 turn into '?', which ends the digits just as they would.
+    return ParseExclusionLine(line.left(6).toLatin1().toStdString()).has_value();
+}
 
 } // namespace
 
@@ -230,6 +245,53 @@ void TFmDelNo::keyPressEvent(QKeyEvent* event)
     if (FormKeyPress(event))
         return;
     QDialog::keyPressEvent(event);
+}
+
+void TFmDelNo::Edit(RosterDocument& document, Platform& platform, const std::filesystem::path& file)
+{
+    for (;;) {
+        if (exec() != QDialog::Accepted) {
+            RevertMemo();
+            return;
+        }
+
+        std::vector<std::pair<QString, std::string>> lines;
+        QString refused;
+        const QStringList memo = MemoLines();
+        std::vector<bool> fromFile;
+        std::vector<std::optional<std::string>> bytes = MemoBytes(memo, &fromFile);
+        for (qsizetype i = 0; i < memo.size(); ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            // A line left as it was keeps its bytes, even those no character stands for. Any
+            // other is shown as its bytes read back (a wave dash typed on Linux reads as the
+            // one Windows uses).
+            if (std::optional<std::string>& line = bytes[at])
+                lines.emplace_back(fromFile[at] ? memo[i] : FromCp932(*line), std::move(*line));
+            else if (refused.isEmpty() && IsValidLine(memo[i]))
+                refused = memo[i];
+            // An invalid line would vanish anyway; whether it fits the file does not matter.
+        }
+        if (refused.isEmpty()) {
+            const ExclusionView view = MakeExclusionView(std::move(lines));
+            std::vector<std::string> kept;
+            kept.reserve(view.lines.size());
+            for (const auto& line : view.lines)
+                kept.push_back(line.second);
+            document.SetExclusionList(view);
+            // The data folder of an installed copy may not exist yet; a failure here shows
+            // up as the write's own error.
+            std::error_code ec;
+            std::filesystem::create_directories(file.parent_path(), ec);
+            WriteTextLines(file, kept);
+            return;
+        }
+        // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the
+        // dialog, whose text stays as typed. Nothing is applied or written meanwhile.
+        platform.ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
+                                         "その文字を直してから保存して下さい")
+                              .arg(refused),
+                          texts::ErrorTitle());
+    }
 }
 
 void TFmDelNo::BtDelNoSaveClick()

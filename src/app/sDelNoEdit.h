@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,14 +20,22 @@ class TFmDelNo;
 
 namespace pykora {
 
-// The exclusion-number editor: the list's lines with their comments. It only collects the
-// text; the main window applies and saves it when the dialog ends with OK.
+class Platform;
+class RosterDocument;
+
+// The exclusion-number editor: the list's lines with their comments. Saving puts the list
+// in force in the document and writes it to the file.
 class TFmDelNo : public QDialog {
     Q_OBJECT
 
 public:
     explicit TFmDelNo(QWidget* parent = nullptr);
     ~TFmDelNo() override;
+
+    // Shows the dialog until the user leaves it. Saving puts the lines in force in the
+    // document and writes them to file; a line Shift_JIS cannot hold is named and the
+    // dialog stays. Esc drops what was typed.
+    void Edit(RosterDocument& document, Platform& platform, const std::filesystem::path& file);
 
     void SetMemoLines(const QStringList& lines);
     // Shows the file's lines (CP932 bytes) and remembers their bytes, so that a line the user

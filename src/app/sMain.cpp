@@ -158,6 +158,8 @@ TFmMain::TFmMain(Platform& platform, RosterDocument& document, QWidget* parent)
             [this](const QString& reason) { platform_.ShowInfo(reason, texts::ErrorTitle()); });
 
     // Undo and redo bring back the roster's file name, and the save dialog offers it.
+    connect(&document_, &RosterDocument::exclusionListChanged, this,
+            [this](const ExclusionView& view) { ExclusionListChanged(view); });
     connect(&document_, &RosterDocument::fileNameChanged, this, [this](const QString& name) {
         saveFileName_ = name.isEmpty() ? QStringLiteral("CharList.txt") : name;
     });

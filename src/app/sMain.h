@@ -63,8 +63,6 @@ public:
     void ApplyExclusionList(const std::vector<std::string>& lines);
     // The same for a list made ready beforehand.
     void ShowExclusionList(ExclusionView view);
-    // Writes the lines (CP932 bytes) to "eliminate.txt", replacing it.
-    void SaveExclusionList(const std::vector<std::string>& lines);
     // Whether a long list is still on its way into either memo.
     bool ExclusionMemosFilling() const;
 
@@ -104,6 +102,8 @@ private slots:
     void RedoClick();
 
 private:
+    // Both memos show the list the document put in force.
+    void ExclusionListChanged(const ExclusionView& view);
     void FormCreate();
     // Opens a roster file; with adoptName it becomes the roster's file name.
     bool OpenRoster(const QString& path, bool adoptName);

@@ -20,17 +20,6 @@
 
 namespace pykora {
 
-namespace {
-
-// True when the line would stay in the list; only its leading ASCII digits decide.
-bool IsValidLine(const QString& line)
-{
-    // Characters beyond Latin-1 turn into '?', which ends the digits just as they would.
-    return ParseExclusionLine(line.left(6).toLatin1().toStdString()).has_value();
-}
-
-} // namespace
-
 void TFmMain::LoadExclusionList()
 {
     const std::filesystem::path file = ExclusionFilePath(exclusionFolder_);
@@ -63,10 +52,14 @@ void TFmMain::ApplyExclusionList(const std::vector<std::string>& lines)
 
 void TFmMain::ShowExclusionList(ExclusionView view)
 {
-    document_.SetExclusions(std::move(view.inForce));
+    document_.SetExclusionList(view);
+}
+
+void TFmMain::ExclusionListChanged(const ExclusionView& view)
+{
     MemoFill::Start(ui->MmDelNo, view.entriesText, platform_.FillSlice());
     if (fmDelNo_)
-        fmDelNo_->ShowFileLines(std::move(view.lines), view.linesText);
+        fmDelNo_->ShowFileLines(view.lines, view.linesText);
 }
 
 bool TFmMain::ExclusionMemosFilling() const
@@ -74,60 +67,12 @@ bool TFmMain::ExclusionMemosFilling() const
     return MemoFill::Of(ui->MmDelNo) || (fmDelNo_ && fmDelNo_->MemoFilling());
 }
 
-void TFmMain::SaveExclusionList(const std::vector<std::string>& lines)
-{
-    // The data folder of an installed copy may not exist yet; a failure here shows up as
-    // the write's own error.
-    std::error_code ec;
-    std::filesystem::create_directories(exclusionFolder_, ec);
-    WriteTextLines(ExclusionFilePath(exclusionFolder_), lines);
-}
-
 void TFmMain::BtDelNoEditClick()
 {
     // Never a dialog on the list before the file's.
     FinishExclusionLoad();
-    if (!fmDelNo_)
-        return;
-    for (;;) {
-        if (fmDelNo_->exec() != QDialog::Accepted) {
-            fmDelNo_->RevertMemo();
-            return;
-        }
-
-        std::vector<std::pair<QString, std::string>> lines;
-        QString refused;
-        const QStringList memo = fmDelNo_->MemoLines();
-        std::vector<bool> fromFile;
-        std::vector<std::optional<std::string>> bytes = fmDelNo_->MemoBytes(memo, &fromFile);
-        for (qsizetype i = 0; i < memo.size(); ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            // A line left as it was keeps its bytes, even those no character stands for. Any
-            // other is shown as its bytes read back (a wave dash typed on Linux reads as the
-            // one Windows uses).
-            if (std::optional<std::string>& line = bytes[at])
-                lines.emplace_back(fromFile[at] ? memo[i] : FromCp932(*line), std::move(*line));
-            else if (refused.isEmpty() && IsValidLine(memo[i]))
-                refused = memo[i];
-            // An invalid line would vanish anyway; whether it fits the file does not matter.
-        }
-        if (refused.isEmpty()) {
-            ExclusionView view = MakeExclusionView(std::move(lines));
-            std::vector<std::string> kept;
-            kept.reserve(view.lines.size());
-            for (const auto& line : view.lines)
-                kept.push_back(line.second);
-            ShowExclusionList(std::move(view));
-            SaveExclusionList(kept);
-            return;
-        }
-        // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the
-        // dialog, whose text stays as typed. Nothing is applied or written meanwhile.
-        platform_.ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
-                                          "その文字を直してから保存して下さい")
-                               .arg(refused),
-                           texts::ErrorTitle());
-    }
+    if (fmDelNo_)
+        fmDelNo_->Edit(document_, platform_, ExclusionFilePath(exclusionFolder_));
 }
 
 } // namespace pykora

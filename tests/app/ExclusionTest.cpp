@@ -1,4 +1,6 @@
+#include "Filters.h"
 #include "Program.h"
+#include "RosterDocument.h"
 #include "TestSupport.h"
 #include "Text.h"
 #include "sDelNoEdit.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -429,6 +432,42 @@ private slots:
         edit(again);
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("37564\n01234\n800\n4444"));
         QCOMPARE(ReadAll(file()), written + QByteArray("4444(\x92\xc7\x89\xc1)\r\n"));
+    }
+
+    // The dialog works on the document alone: no main window is needed to put a list in
+    // force and write it.
+    void theDialogPutsItsListInForceInTheDocument()
+    {
+        pykora::RosterDocument doc;
+        TFmDelNo alone;
+        QSignalSpy changed(&doc, &pykora::RosterDocument::exclusionListChanged);
+        DialogDriver driver(&alone);
+        driver.then([&alone] {
+            alone.findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"))
+                ->setPlainText(QStringLiteral("12345(メモ)\n678\nnot a number"));
+            QTest::mouseClick(alone.findChild<QToolButton*>(QStringLiteral("BtDelNoSave")), Qt::LeftButton);
+        });
+        const QString target = dir->filePath(QStringLiteral("sub/eliminate.txt"));
+        alone.Edit(doc, *platform, pykora::ToPath(target));
+        QVERIFY(!driver.stray);
+
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(pykora::IsExcludedNumber("12345", doc.Exclusions()));
+        QVERIFY(pykora::IsExcludedNumber("00678", doc.Exclusions()));
+        QVERIFY(!pykora::IsExcludedNumber("11111", doc.Exclusions()));
+        QCOMPARE(ReadAll(target), QByteArray("12345(\x83\x81\x83\x82)\r\n678\r\n"));
+        QVERIFY(platform->messages.isEmpty());
+
+        // Esc changes nothing in force and writes nothing.
+        DialogDriver esc(&alone);
+        esc.then([&alone] {
+            alone.findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"))->setPlainText(QStringLiteral("11111"));
+            QTest::keyClick(&alone, Qt::Key_Escape);
+        });
+        alone.Edit(doc, *platform, pykora::ToPath(target));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!pykora::IsExcludedNumber("11111", doc.Exclusions()));
+        QCOMPARE(ReadAll(target), QByteArray("12345(\x83\x81\x83\x82)\r\n678\r\n"));
     }
 
     // An installed copy keeps the list in the user's data folder, which need not exist yet.
