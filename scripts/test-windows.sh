@@ -22,6 +22,8 @@ mkdir -p "$out"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$wine/wine64" wineboot --init >/dev/null 2>&1 || true
 fi
+# The server the setup started must be gone before a persistent one can take its place.
+"$wine/wineserver" --wait || true
 # One Wine server and one set of Wine's own services for every test program: a start then
 # takes a fraction of a second. The services start here, away from ctest's output pipes,
 # which they would otherwise hold open after the first test ends.
