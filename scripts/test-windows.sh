@@ -1,40 +1,39 @@
 #!/usr/bin/env bash
-# Cross-builds the core, pykora-cli.exe and the core and command-line tests for 64-bit Windows
-# with MinGW-w64 in build-windows/, and runs the tests under Wine with the same golden files
-# as on Linux. Installs the cross compiler and Wine when missing. The window (Qt) is left out:
-# Qt for Windows is not available here.
+# Cross-builds Pykora for 64-bit Windows with MinGW-w64 in build-windows/ and runs its tests
+# under Wine with the same golden files as on Linux:
+# - the core, pykora-cli.exe and their tests, always;
+# - the window (pykora.exe, one self-contained file) and its QtTest suite, when Qt for
+#   Windows is in its cache (scripts/build-qt-windows.sh builds it once, in about an hour);
+#   then also the zip and the installer, and the installer's test under Wine.
+# Installs the cross compiler, Wine and NSIS when missing.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc)"
-out="$here/build-windows"
-wine=/usr/lib/wine
+source "$(dirname "${BASH_SOURCE[0]}")/windows-env.sh"
 
-"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 googletest
+if [ "$gui" != ON ]; then
+    cat >&2 <<MSG
 
-# Wine's own prefix inside the build folder: no setup dialogs, no browser or .NET runtime
-# downloads, no debug chatter. Arguments and file names pass between Linux and Wine as
-# UTF-8 only under a UTF-8 locale.
-export WINEPREFIX="$out/wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-mkdir -p "$out"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine/wine64" wineboot --init >/dev/null 2>&1 || true
+************************************************************************************
+* The Windows WINDOW is NOT built or tested: Qt for Windows is not in its cache
+*   ($qt).
+* Only the core and pykora-cli.exe are. To build and test the window, the zip and
+* the installer from now on, run once (about an hour on 2 cores):
+*   scripts/build-qt-windows.sh
+************************************************************************************
+
+MSG
 fi
-# The server the setup started must be gone before a persistent one can take its place.
-"$wine/wineserver" --wait || true
-# One Wine server and one set of Wine's own services for every test program: a start then
-# takes a fraction of a second. The services start here, away from ctest's output pipes,
-# which they would otherwise hold open after the first test ends.
-"$wine/wineserver" --persistent
-"$wine/wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
-trap '"$wine/wineserver" --kill >/dev/null 2>&1 || true' EXIT
 
-cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-    -DPYKORA_BUILD_GUI=OFF -DPYKORA_BUILD_BENCH=OFF -DPYKORA_WERROR=ON \
-    -DPYKORA_GTEST_SOURCE=/usr/src/googletest >/dev/null
-cmake --build "$out" --parallel "$jobs" --target pykora_core pykora-cli core_tests generation_tests cli_tests stats_tests
-cd "$out"
-ctest --output-on-failure --timeout 600 -E core_includes_no_qt
+# The caption check of the window measures real windows: a virtual display.
+if [ "$gui" = ON ]; then start_wine display; else start_wine; fi
+build_windows
+(cd "$out" && ctest --output-on-failure --timeout 1200 -E core_includes_no_qt)
+
+if [ "$gui" = ON ]; then
+    # Nothing but Windows' own DLLs beside pykora.exe.
+    "$here/tests/windows/SystemDllsOnly.sh" "$out/src/app/pykora.exe" "$out/src/cli/pykora-cli.exe"
+    mapfile -t packages < <("$here/scripts/package-windows.sh" "$out")
+    stop_wine
+    unset DISPLAY
+    "$here/tests/windows/InstallerTest.sh" "${packages[1]}" "$out/installer-test"
+    echo "Windows packages: ${packages[*]}"
+fi

@@ -79,6 +79,36 @@ QString InstalledFamily(const QStringList& names)
     return {};
 }
 
+QStringList FixedFaceChoices()
+{
+    // Each family under its Japanese and its English name: font databases list either.
+    return {FixedFace(),
+            QStringLiteral("MS Gothic"),
+            QStringLiteral("IPAGothic"),
+            QStringLiteral("IPAゴシック"),
+            QStringLiteral("BIZ UDGothic"),
+            QStringLiteral("BIZ UDゴシック"),
+            QStringLiteral("Meiryo"),
+            QStringLiteral("メイリオ"),
+            QStringLiteral("Yu Gothic"),
+            QStringLiteral("游ゴシック")};
+}
+
+QStringList ProportionalFaceChoices()
+{
+    return {ProportionalFace(),
+            QStringLiteral("MS PGothic"),
+            QStringLiteral("IPAPGothic"),
+            QStringLiteral("IPA Pゴシック"),
+            QStringLiteral("BIZ UDPGothic"),
+            QStringLiteral("BIZ UDPゴシック"),
+            QStringLiteral("Meiryo UI"),
+            QStringLiteral("Meiryo"),
+            QStringLiteral("メイリオ"),
+            QStringLiteral("Yu Gothic UI"),
+            QStringLiteral("Yu Gothic")};
+}
+
 void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Pykora"));
@@ -94,14 +124,15 @@ void ApplyLook()
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
         QApplication::setStyle(style);
 
-    const QStringList fixed{QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")};
-    const QStringList proportional{QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")};
-    const QString fixedFamily = InstalledFamily(fixed);
-    const QString proportionalFamily = InstalledFamily(proportional);
+    // The layout was drawn in the Japanese Windows fonts. Where they are missing (Linux, a
+    // Windows of another language, Wine) the nearest installed Japanese font stands in: the
+    // IPA fonts, Windows' own Japanese UI fonts, then whatever the system offers.
+    const QString fixedFamily = InstalledFamily(FixedFaceChoices());
+    const QString proportionalFamily = InstalledFamily(ProportionalFaceChoices());
     auto substitute = [](const QString& name, const QString& preferred, const QString& fallback) {
         QStringList choices;
         for (const QString& family : {preferred, fallback})
-            if (!family.isEmpty())
+            if (!family.isEmpty() && family != name)
                 choices << family;
         choices << QStringLiteral("Noto Sans CJK JP") << QStringLiteral("Sans Serif");
         QFont::insertSubstitutions(name, choices);
@@ -116,9 +147,11 @@ bool LoadQtTranslation()
     // dialogs, context menus) are too, whatever the desktop's language.
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // A self-contained build (Windows) carries its own copy as a resource.
     if (translator->load(QStringLiteral("qtbase_ja"), folder) ||
         translator->load(QStringLiteral("qtbase_ja"), QCoreApplication::applicationDirPath() +
-                                                          QStringLiteral("/translations")))
+                                                          QStringLiteral("/translations")) ||
+        translator->load(QStringLiteral("qtbase_ja"), QStringLiteral(":/i18n")))
         return QCoreApplication::installTranslator(translator);
     delete translator;
     return false;

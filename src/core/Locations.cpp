@@ -97,8 +97,13 @@ std::filesystem::path ExclusionFolder(const std::filesystem::path& programFolder
                                       const std::function<bool(const std::filesystem::path&)>& writable)
 {
     std::error_code ec;
-    if (std::filesystem::exists(ExclusionFilePath(programFolder), ec) || writable(programFolder) ||
-        dataFolder.empty())
+    if (dataFolder.empty())
+        return programFolder;
+    // The Windows installer's per-user folder is writable, yet what the player keeps must
+    // outlive an uninstall: a copy that came with an uninstaller is an installed one.
+    if (std::filesystem::exists(programFolder / kUninstallerName, ec))
+        return dataFolder;
+    if (std::filesystem::exists(ExclusionFilePath(programFolder), ec) || writable(programFolder))
         return programFolder;
     return dataFolder;
 }

@@ -24,8 +24,12 @@ bool IsWritableFolder(const std::filesystem::path& folder);
 // Empty when the environment names no home.
 std::filesystem::path UserDataFolder(const EnvironmentLookup& environment = ProcessEnvironment);
 
-// The folder of "eliminate.txt": the program's folder when the file is there or the folder
-// is writable by the user; else the data folder (when there is one).
+// The uninstaller the Windows installer puts beside the program.
+inline constexpr const char* kUninstallerName = "uninstall.exe";
+
+// The folder of "eliminate.txt": the data folder for an installed copy (one with the
+// installer's uninstaller beside it); else the program's folder when the file is there or
+// the folder is writable by the user; else the data folder (when there is one).
 std::filesystem::path
 ExclusionFolder(const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder,
                 const std::function<bool(const std::filesystem::path&)>& writable = IsWritableFolder);

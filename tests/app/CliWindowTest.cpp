@@ -9,6 +9,7 @@
 #include "sMain.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -193,6 +194,28 @@ private slots:
         for (pykora::RosterRow& row : shown)
             row.checked = false;
         QCOMPARE(LoadRoster(path("out.txt")), shown);
+    }
+
+    // The golden file of the command line was made on Linux: a seeded run of the window,
+    // saved with 保存, writes the same bytes on every system (this runs under Wine too).
+    void seededWindowSavesTheGoldenBytes()
+    {
+        const QString roster = path(QStringLiteral("名簿 その１.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(PYKORA_TEST_DATA "/roster_mixed.txt"), roster));
+        openWindow(Wait::Idle);
+        QVERIFY(window->LoadRoster(roster));
+        find<QCheckBox>("CbHit5")->setChecked(true);
+        QVERIFY(model()->setData(model()->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        document->Random().Seed(20261216);
+        QTest::mouseClick(find<QToolButton>("BtMakeNo"), Qt::LeftButton);
+
+        const QString saved = path(QStringLiteral("出力 1.txt"));
+        AnswerFileDialog(saved);
+        QTest::mouseClick(find<QToolButton>("BtSave"), Qt::LeftButton);
+        QCOMPARE(platform->messages.size(), 0);
+        QFile golden(QStringLiteral(PYKORA_TEST_DATA "/roster_mixed_seed20261216.txt"));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(guitest::ReadAll(saved), golden.readAll());
     }
 
     void checksGiveTheWindowsCodes_data()

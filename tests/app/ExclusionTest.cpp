@@ -20,8 +20,10 @@
 #include <deque>
 #include <functional>
 
+#ifdef Q_OS_UNIX
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 using guitest::ReadAll;
 using guitest::WriteAll;
@@ -571,6 +573,7 @@ private slots:
         QVERIFY(WriteAll(file(), "11111\r\n"));
         start();
 
+#ifdef Q_OS_UNIX
         // No file may grow past one byte while the dialog saves, root or not.
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -578,13 +581,22 @@ private slots:
         tiny.rlim_cur = 1;
         auto* previous = signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+#else
+        // Another program holds the file: Windows refuses to replace it.
+        guitest::HeldFile held(file());
+        QVERIFY(held.ok());
+#endif
 
         DialogDriver driver(dialog);
         driver.then(typeAndSave(QStringLiteral("22222(new)\n33333")));
         edit(driver);
 
+#ifdef Q_OS_UNIX
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, previous);
+#else
+        held.release();
+#endif
 
         QCOMPARE(platform->messages.size(), 1);
         QVERIFY(platform->messages.first().error);

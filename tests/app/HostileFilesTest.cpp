@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 #include <optional>
 
@@ -189,7 +191,9 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("read-only file") << QStringLiteral("read-only");
+#ifdef Q_OS_UNIX
         QTest::newRow("FIFO") << QStringLiteral("fifo");
+#endif
     }
 
     void saveOverWhatMayNotBeReplacedShowsTheCreateError()
@@ -201,7 +205,9 @@ private slots:
         const std::filesystem::path target = pykora::ToPath(file);
         std::optional<UnwritableFile> locked;
         if (kind == QStringLiteral("fifo")) {
+#ifdef Q_OS_UNIX
             QCOMPARE(::mkfifo(target.c_str(), 0644), 0);
+#endif
         } else {
             QVERIFY(WriteAll(file, "old\r\n"));
             locked.emplace(target);

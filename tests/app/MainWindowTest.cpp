@@ -17,7 +17,9 @@
 #include <QTreeView>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using guitest::ReadAll;
 using guitest::WriteAll;
@@ -149,12 +151,19 @@ private slots:
     void unreadableFileShowsTheErrorBoxAndKeepsTheList()
     {
         QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+#ifdef Q_OS_UNIX
         QString unreadable = QStringLiteral("/proc/self/mem");
         if (geteuid() != 0) {
             unreadable = path("locked.txt");
             QVERIFY(WriteAll(unreadable, "x\r\n"));
             QFile::setPermissions(unreadable, QFileDevice::Permissions());
         }
+#else
+        const QString unreadable = path("locked.txt");
+        QVERIFY(WriteAll(unreadable, "x\r\n"));
+        guitest::HeldFile held(unreadable);
+        QVERIFY(held.ok());
+#endif
         clickOpen(unreadable);
 
         QCOMPARE(platform->messages.size(), 1);

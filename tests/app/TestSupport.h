@@ -22,6 +22,18 @@
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h's macros would rename the platform's members of the same names.
+#undef near
+#undef far
+#undef GetOpenFileName
+#undef GetSaveFileName
+#endif
+
 struct MessageRecord {
     QString text;
     QString title;
@@ -84,6 +96,32 @@ private:
 // Shared by the window tests; a namespace of its own so that a test's local helpers of the
 // same names do not clash with these.
 namespace guitest {
+
+#ifdef Q_OS_WIN
+// A file held open by another program that shares nothing: Windows refuses to read,
+// replace or remove it while this object lives.
+class HeldFile {
+public:
+    explicit HeldFile(const QString& path)
+        : handle_(CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~HeldFile() { release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release()
+    {
+        if (ok())
+            CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+#endif
 
 // A dark desktop palette: light text on dark backgrounds.
 inline QPalette DarkPalette()

@@ -33,19 +33,25 @@ TEST(ExclusionFolderTest, PortableCopyOrInstalledCopy)
         const char* what;
         bool fileBeside;
         bool programWritable;
+        bool uninstaller;
         std::filesystem::path expected;
     };
     const Case cases[] = {
-        {"a file beside a read-only program wins", true, false, program},
-        {"a writable folder without the file is a portable copy", false, true, program},
-        {"both", true, true, program},
-        {"an installed copy uses the data folder", false, false, data},
+        {"a file beside a read-only program wins", true, false, false, program},
+        {"a writable folder without the file is a portable copy", false, true, false, program},
+        {"both", true, true, false, program},
+        {"an installed copy uses the data folder", false, false, false, data},
+        {"the installer's writable per-user folder is still an installed copy", false, true, true, data},
+        {"so is one where a file was put beside it", true, true, true, data},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(pykora::ExclusionFilePath(program));
+        std::filesystem::remove(program / pykora::kUninstallerName);
         if (c.fileBeside)
             WriteBytes(pykora::ExclusionFilePath(program), "800\r\n");
+        if (c.uninstaller)
+            WriteBytes(program / pykora::kUninstallerName, "MZ");
         const bool writable = c.programWritable;
         std::filesystem::path asked;
         const auto probe = [&](const std::filesystem::path& folder) {
@@ -53,7 +59,7 @@ TEST(ExclusionFolderTest, PortableCopyOrInstalledCopy)
             return writable;
         };
         EXPECT_EQ(ExclusionFolder(program, data, probe), c.expected);
-        if (!c.fileBeside) {
+        if (!c.fileBeside && !c.uninstaller) {
             EXPECT_EQ(asked, program) << "the program's folder is the one whose rights count";
         }
     }

@@ -62,9 +62,12 @@ inline std::filesystem::path TestData(const std::string& name)
 #define NOMINMAX
 #endif
 #include <windows.h>
-// Old 16-bit keywords that windows.h still defines, and tests use as names.
+// Old 16-bit keywords that windows.h still defines, and tests use as names; and macros that
+// would rename members of the window's platform seam.
 #undef near
 #undef far
+#undef GetOpenFileName
+#undef GetSaveFileName
 
 // What tells one file from another with the same name: its file index.
 inline unsigned long long FileIdentity(const std::filesystem::path& path)
