@@ -7,6 +7,11 @@
 #endif
 #include <windows.h>
 
+// NTFS's answer to a user over the quota; older MinGW-w64 headers lack the name.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
 #include <algorithm>
 #include <system_error>
 
