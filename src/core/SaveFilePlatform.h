@@ -72,8 +72,9 @@ public:
 
     enum class Reservation { Reserved, Unsupported, Failed };
     // Makes sure the disk holds room for size bytes without changing the file's contents or
-    // size. Unsupported where the file system cannot do that: Grow does it then.
-    Reservation Reserve(std::uint64_t size);
+    // size. Unsupported where the file system cannot do that: Grow does it then. A nonzero
+    // injected is taken for the system's answer (tests).
+    Reservation Reserve(std::uint64_t size, int injected = 0);
     // Lengthens the file to size (when it is shorter) so the room is taken; on failure the
     // file is cut back to its old length.
     bool Grow(std::uint64_t size);

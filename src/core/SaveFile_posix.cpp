@@ -224,44 +224,41 @@ bool InPlaceFile::ReadAll(std::string& bytes)
     }
 }
 
-InPlaceFile::Reservation InPlaceFile::Reserve(std::uint64_t size)
+InPlaceFile::Reservation InPlaceFile::Reserve(std::uint64_t size, int injected)
 {
-    if (size == 0)
-        return Reservation::Reserved;
     const int fd = static_cast<int>(handle_);
+    int error = injected;
+    if (!error && size > 0) {
 #if defined(__linux__)
-    // Room for the whole new contents, holes of a sparse file included; the size and bytes of
-    // the file stay as they are.
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
-        return Reservation::Reserved;
-    if (errno == EOPNOTSUPP || errno == ENOSYS)
-        return Reservation::Unsupported;
-    error_ = errno;
-    return Reservation::Failed;
+        // Room for the whole new contents, holes of a sparse file included; the size and
+        // bytes of the file stay as they are.
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0)
+            error = errno;
 #elif defined(__APPLE__)
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error_ = errno;
-        return Reservation::Failed;
-    }
-    if (size <= static_cast<std::uint64_t>(info.st_size))
-        return Reservation::Reserved;
-    // Blocks past the end of the file, which keeps its size.
-    fstore_t store{};
-    store.fst_flags = F_ALLOCATEALL;
-    store.fst_posmode = F_PEOFPOSMODE;
-    store.fst_offset = 0;
-    store.fst_length = static_cast<off_t>(size - static_cast<std::uint64_t>(info.st_size));
-    if (::fcntl(fd, F_PREALLOCATE, &store) != -1)
-        return Reservation::Reserved;
-    if (errno == ENOTSUP || errno == EINVAL)
-        return Reservation::Unsupported;
-    error_ = errno;
-    return Reservation::Failed;
+        // Blocks past the end of the file, which keeps its size.
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            error = errno;
+        } else if (size > static_cast<std::uint64_t>(info.st_size)) {
+            fstore_t store{};
+            store.fst_flags = F_ALLOCATEALL;
+            store.fst_posmode = F_PEOFPOSMODE;
+            store.fst_offset = 0;
+            store.fst_length = static_cast<off_t>(size - static_cast<std::uint64_t>(info.st_size));
+            if (::fcntl(fd, F_PREALLOCATE, &store) == -1)
+                error = errno == EINVAL ? ENOTSUP : errno;
+        }
 #else
-    (void)fd;
-    return Reservation::Unsupported;
+        (void)fd;
+        error = ENOTSUP;
 #endif
+    }
+    if (!error)
+        return Reservation::Reserved;
+    if (error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS)
+        return Reservation::Unsupported;
+    error_ = error;
+    return Reservation::Failed;
 }
 
 bool InPlaceFile::Grow(std::uint64_t size)

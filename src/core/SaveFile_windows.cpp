@@ -234,28 +234,32 @@ bool InPlaceFile::ReadAll(std::string& bytes)
     }
 }
 
-InPlaceFile::Reservation InPlaceFile::Reserve(std::uint64_t size)
+InPlaceFile::Reservation InPlaceFile::Reserve(std::uint64_t size, int injected)
 {
     const HANDLE file = HandleOf(handle_);
-    std::uint64_t current = 0;
-    if (!SizeOf(file, current)) {
-        error_ = LastError();
-        return Reservation::Failed;
+    int error = injected;
+    if (!error) {
+        std::uint64_t current = 0;
+        if (!SizeOf(file, current)) {
+            error_ = LastError();
+            return Reservation::Failed;
+        }
+        // An allocation below the end of the file would cut it.
+        if (size <= current)
+            return Reservation::Reserved;
+        // Clusters past the end of the file, which keeps its size while the handle is open.
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+        if (SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation))
+            return Reservation::Reserved;
+        error = LastError();
     }
-    // An allocation below the end of the file would cut it.
-    if (size <= current)
-        return Reservation::Reserved;
-    // Clusters past the end of the file, which keeps its size while the handle is open.
-    FILE_ALLOCATION_INFO allocation{};
-    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-    if (SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation))
-        return Reservation::Reserved;
-    error_ = LastError();
-    switch (KindOf(error_)) {
+    switch (KindOf(error)) {
     case ErrorKind::NoSpace:
     case ErrorKind::Quota:
     case ErrorKind::ReadOnly:
     case ErrorKind::Device:
+        error_ = error;
         return Reservation::Failed;
     default:
         // A file system that cannot allocate ahead: Grow takes the room.

@@ -260,10 +260,9 @@ void WriteInPlace(const save::Target& target, std::string_view bytes, const Save
     if (!file.IsOpen() || !file.ReadAll(old))
         throw FileCreateError(requested, ReasonOf(file.Error()));
 
-    int error = Injected(options, SaveStep::Reserve);
-    const auto reservation = error ? save::InPlaceFile::Reservation::Failed : file.Reserve(bytes.size());
+    const auto reservation = file.Reserve(bytes.size(), Injected(options, SaveStep::Reserve));
     if (reservation == save::InPlaceFile::Reservation::Failed)
-        throw FileCreateError(requested, ReasonOf(error ? error : file.Error()));
+        throw FileCreateError(requested, ReasonOf(file.Error()));
 
     const std::filesystem::path copy = KeepOldBytes(old, options, requested);
     const std::string copyText = PathText(copy);
@@ -271,6 +270,7 @@ void WriteInPlace(const save::Target& target, std::string_view bytes, const Save
         throw FileCreateError(requested,
                               Lines(ReasonOf(file.Error()), messages::OldContentsKept(copyText, true)), copy);
 
+    int error = 0;
     if (file.Rewrite(bytes) && !(error = Injected(options, SaveStep::Rewrite)))
         return;
     if (!error)

@@ -477,17 +477,22 @@ TEST(SaveFile, ARewriteInPlaceFailsBeforeAByteChangesWhenTheRoomCannotBeReserved
 TEST(SaveFile, ARewriteInPlaceKeepsTheOldBytesFirstAndLeavesExactlyTheNewOnes)
 {
     // A real read-only folder. The new contents longer, shorter or empty: whatever the old
-    // file held past the new end is gone.
+    // file held past the new end is gone. Where the file system cannot reserve room ahead,
+    // the file is lengthened first.
     struct Case {
         const char* what;
         std::string oldBytes;
         std::string newBytes;
+        bool reservable;
     };
+    const std::string longer = RosterOf(100, '2', "\x83\x7c\x83\x80\x83\x5e\x83\x8d\x83\x93");
     const Case cases[] = {
-        {"longer", RosterOf(100, '1'), RosterOf(100, '2', "\x83\x7c\x83\x80\x83\x5e\x83\x8d\x83\x93")},
-        {"shorter", RosterOf(100, '1'), RosterOf(3, '2')},
-        {"empty", RosterOf(2, '1'), ""},
-        {"from empty", "", RosterOf(2, '2')},
+        {"longer", RosterOf(100, '1'), longer, true},
+        {"shorter", RosterOf(100, '1'), RosterOf(3, '2'), true},
+        {"empty", RosterOf(2, '1'), "", true},
+        {"from empty", "", RosterOf(2, '2'), true},
+        {"longer, no reservation", RosterOf(100, '1'), longer, false},
+        {"shorter, no reservation", RosterOf(100, '1'), RosterOf(3, '2'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,7 +508,8 @@ TEST(SaveFile, ARewriteInPlaceKeepsTheOldBytesFirstAndLeavesExactlyTheNewOnes)
         GiveToUnprivilegedUser(recovery);
         const ino_t before = StatOf(path).st_ino;
 
-        const Attempt a = SaveAsUnprivilegedUser(path, c.newBytes, {.recoveryFolder = recovery});
+        const Attempt a = SaveAsUnprivilegedUser(
+            path, c.newBytes, Failing(recovery, {{pykora::SaveStep::Reserve, c.reservable ? 0 : EOPNOTSUPP}}));
 
         ::chmod(dir.c_str(), 0755);
         EXPECT_TRUE(a.saved) << a.message;
@@ -608,15 +614,17 @@ TEST(SaveFile, AFullDiskOrReadOnlyDiskFailsTheSaveAndLeavesTheFileAlone)
         Fill fill;
         bool readOnly;
         mode_t folderMode; // the folder is root's: 0755 takes no new file of the saving user
+        bool reservable;   // false: the file system cannot reserve room ahead, the file grows
         std::string_view reason;
     };
     namespace m = pykora::messages;
     const Case cases[] = {
-        {"full disk", "size=64k", Blocks, false, 0777, m::kNoSpace},
-        {"full disk, folder takes no new file: rewrite in place", "size=64k", Blocks, false, 0755,
+        {"full disk", "size=64k", Blocks, false, 0777, true, m::kNoSpace},
+        {"full disk, folder takes no new file: rewrite in place", "size=64k", Blocks, false, 0755, true,
          m::kNoSpace},
-        {"no free inode", "size=1m,nr_inodes=8", Inodes, false, 0777, m::kNoSpace},
-        {"read-only file system", "size=64k", Nothing, true, 0777, ""},
+        {"full disk, rewrite in place, no reservation", "size=64k", Blocks, false, 0755, false, m::kNoSpace},
+        {"no free inode", "size=1m,nr_inodes=8", Inodes, false, 0777, true, m::kNoSpace},
+        {"read-only file system", "size=64k", Nothing, true, 0777, true, ""},
     };
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a tiny tmpfs needs root";
@@ -650,15 +658,23 @@ TEST(SaveFile, AFullDiskOrReadOnlyDiskFailsTheSaveAndLeavesTheFileAlone)
             ASSERT_TRUE(disk.MakeReadOnly());
         }
 
-        const Attempt a = SaveAsUnprivilegedUser(path, newBytes, {.recoveryFolder = recovery});
+        const Attempt a = SaveAsUnprivilegedUser(
+            path, newBytes, Failing(recovery, {{pykora::SaveStep::Reserve, c.reservable ? 0 : EOPNOTSUPP}}));
 
         EXPECT_FALSE(a.saved);
-        EXPECT_EQ(a.message, CreateError(path, {c.reason}));
         EXPECT_EQ(ReadBytes(path), oldBytes);
         EXPECT_EQ(static_cast<std::size_t>(StatOf(path).st_size), oldBytes.size());
         EXPECT_EQ(StatOf(path).st_ino, before);
         EXPECT_EQ(NamesIn(dir), std::set<std::string>{"roster.txt"});
-        EXPECT_TRUE(ContentsIn(recovery).empty());
+        if (c.reservable) {
+            // Refused before the copy.
+            EXPECT_EQ(a.message, CreateError(path, {c.reason}));
+            EXPECT_TRUE(ContentsIn(recovery).empty());
+        } else {
+            // The copy comes before the file grows; growing fails and the file is cut back.
+            EXPECT_EQ(a.message, CreateError(path, {c.reason, m::OldContentsKept(a.copy.string(), true)}));
+            EXPECT_EQ(ContentsIn(recovery), std::multiset<std::string>{oldBytes});
+        }
     }
 }
 #endif

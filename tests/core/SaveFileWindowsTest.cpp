@@ -250,6 +250,7 @@ TEST(SaveFileWindows, ARewriteInPlaceReservesTheRoomAndKeepsTheOldBytesFirst)
         {"longer", 150, 0, 0, false, true, true, ""},
         {"shorter", 3, 0, 0, false, true, true, ""},
         {"empty", 0, 0, 0, false, true, true, ""},
+        {"longer, no reservation: the file grows", 150, ERROR_INVALID_FUNCTION, 0, false, true, true, ""},
         {"disk full at the reservation", 150, ERROR_DISK_FULL, 0, false, false, false, m::kNoSpace},
         {"quota at the reservation", 150, ERROR_DISK_QUOTA_EXCEEDED, 0, false, false, false, m::kQuota},
         {"no copy can be kept", 150, 0, 0, true, false, false, ""},
