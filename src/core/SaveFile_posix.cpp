@@ -274,13 +274,13 @@ bool InPlaceFile::Grow(std::uint64_t size)
         return true;
 #if defined(__APPLE__)
     // No posix_fallocate: zero bytes up to the new size take the room.
-    const std::string zeros(static_cast<std::size_t>(std::min<std::uint64_t>(size - old, 1 << 16)), '\0');
-    off_t at = old;
+    const std::string zeros(std::size_t{1} << 16, '\0');
+    std::uint64_t at = static_cast<std::uint64_t>(old);
     bool grown = true;
-    while (grown && static_cast<std::uint64_t>(at) < size) {
+    while (grown && at < size) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, zeros.size()));
-        grown = WriteAllAt(fd, std::string_view(zeros.data(), n), at);
-        at += static_cast<off_t>(n);
+        grown = WriteAllAt(fd, std::string_view(zeros.data(), n), static_cast<off_t>(at));
+        at += n;
     }
     const int error = grown ? 0 : errno;
 #else
