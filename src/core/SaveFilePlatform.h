@@ -24,7 +24,7 @@ struct Target {
     std::uint32_t group = 0;
 };
 
-// The varying part of a temporary file's name (TemporaryNameFor).
+// The random tag in a temporary file's name (TemporaryNameFor).
 std::string RandomTag();
 
 // Looks at what stands at the target. False when it must not be written: not a regular
