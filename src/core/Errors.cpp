@@ -1,5 +1,7 @@
 #include "Errors.h"
 
+#include <utility>
+
 namespace pykora {
 
 std::string PathText(const std::filesystem::path& path)
@@ -15,6 +17,13 @@ FileOpenError::FileOpenError(const std::filesystem::path& path)
 
 FileCreateError::FileCreateError(const std::filesystem::path& path)
     : PykoraError("ファイル " + PathText(path) + " を作成できません")
+{
+}
+
+FileCreateError::FileCreateError(const std::filesystem::path& path, const std::string& detail,
+                                 std::filesystem::path recoveryCopy)
+    : PykoraError("ファイル " + PathText(path) + " を作成できません" + (detail.empty() ? "" : "\n" + detail)),
+      recoveryCopy_(std::move(recoveryCopy))
 {
 }
 

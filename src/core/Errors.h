@@ -23,6 +23,16 @@ public:
 class FileCreateError : public PykoraError {
 public:
     explicit FileCreateError(const std::filesystem::path& path);
+    // The same message followed by detail on lines of its own (why, and where the old
+    // contents are kept); recoveryCopy is the copy named there, if any.
+    FileCreateError(const std::filesystem::path& path, const std::string& detail,
+                    std::filesystem::path recoveryCopy = {});
+
+    // The recovery copy that holds the file's old contents; empty when none was made.
+    const std::filesystem::path& RecoveryCopy() const { return recoveryCopy_; }
+
+private:
+    std::filesystem::path recoveryCopy_;
 };
 
 // An index below zero reaching a list.

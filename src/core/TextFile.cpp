@@ -1,23 +1,18 @@
 #include "TextFile.h"
 
 #include "Errors.h"
+#include "Locations.h"
+#include "Messages.h"
+#include "Recovery.h"
+#include "SaveFilePlatform.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <system_error>
-
-#ifndef _WIN32
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#else
-#include <windows.h>
-#endif
 
 namespace pykora {
 
@@ -130,7 +125,7 @@ void ReadLines(const std::filesystem::path& path, LineSink& sink)
 
 // ---------------------------------------------------------------------------------------
 // Writing. The steps are the same everywhere; what a platform offers for each (owner,
-// permission bits, flushing a folder, locks) sits behind the small functions below.
+// permission bits, reserving room, locks) sits in SaveFile_posix.cpp and SaveFile_windows.cpp.
 
 namespace {
 
@@ -159,29 +154,6 @@ std::filesystem::path FromBytes(const std::string& bytes)
     return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
 }
 
-std::string RandomTag()
-{
-    static std::mt19937_64 source{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string tag;
-    std::uint64_t bits = source();
-    for (std::size_t i = 0; i < kTagLength; ++i, bits >>= 4)
-        tag += kDigits[bits & 15];
-    return tag;
-}
-
-// Where the target lives, and what stands there now.
-struct Target {
-    std::filesystem::path path;   // after symbolic links
-    std::filesystem::path folder; // "." for a bare file name
-    bool exists = false;
-#ifndef _WIN32
-    struct stat info {};
-#else
-    DWORD attributes = 0;
-#endif
-};
-
 // Follows symbolic links from path to the file they name, which need not exist yet (a save
 // through a dangling link creates its target). Throws FileCreateError for a loop.
 std::filesystem::path FollowLinks(const std::filesystem::path& requested)
@@ -199,297 +171,117 @@ std::filesystem::path FollowLinks(const std::filesystem::path& requested)
     throw FileCreateError(requested);
 }
 
-#ifndef _WIN32
+} // namespace
 
-int OpenNoFollow(const std::filesystem::path& path, int flags, mode_t mode = 0)
+std::string save::RandomTag()
 {
-    int fd;
-    do
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    static std::mt19937_64 source{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string tag;
+    std::uint64_t bits = source();
+    for (std::size_t i = 0; i < kTagLength; ++i, bits >>= 4)
+        tag += kDigits[bits & 15];
+    return tag;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
+namespace {
+
+// The line that tells the user why, for the errors a user can do something about.
+std::string ReasonOf(int error)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    switch (save::KindOf(error)) {
+    case save::ErrorKind::NoSpace:
+        return std::string(messages::kNoSpace);
+    case save::ErrorKind::Quota:
+        return std::string(messages::kQuota);
+    case save::ErrorKind::ReadOnly:
+        return std::string(messages::kReadOnlyDisk);
+    case save::ErrorKind::Device:
+        return std::string(messages::kDeviceError);
+    case save::ErrorKind::TooManyFiles:
+        return std::string(messages::kTooManyFiles);
+    default:
+        return {};
     }
-    return true;
 }
 
-// Looks at what stands at the target. False when it must not be written: not a regular
-// file, or one the user may not write.
-bool InspectTarget(Target& target)
+std::string Lines(const std::string& first, const std::string& second)
 {
-    if (::stat(target.path.c_str(), &target.info) != 0) {
-        target.exists = false;
-        // Nothing there is fine; anything else (no access to the folder) fails at the write.
-        return true;
+    if (first.empty() || second.empty())
+        return first + second;
+    return first + "\n" + second;
+}
+
+// The error a step pretends to fail with, for tests; 0 runs it.
+int Injected(const SaveOptions& options, SaveStep step)
+{
+    return options.fault ? options.fault(step) : 0;
+}
+
+// Set while a recovery copy is written, so that writing it never turns into another
+// rewrite in place (which would want a copy of its own).
+thread_local bool writingRecoveryCopy = false;
+
+std::filesystem::path RecoveryFolderFor(const SaveOptions& options)
+{
+    if (options.recoveryFolder)
+        return *options.recoveryFolder;
+    const std::filesystem::path data = UserDataFolder();
+    return data.empty() ? std::filesystem::path() : RecoveryFolder(data);
+}
+
+// Writes the old bytes to a new recovery copy and returns its path; refuses the save when
+// none can be kept.
+std::filesystem::path KeepOldBytes(const std::string& old, const SaveOptions& options,
+                                   const std::filesystem::path& requested)
+{
+    const std::filesystem::path folder = RecoveryFolderFor(options);
+    if (folder.empty())
+        throw FileCreateError(requested, messages::NoRecoveryCopy({}));
+    writingRecoveryCopy = true;
+    try {
+        std::filesystem::path copy = WriteRecoveryCopy(folder, old, std::time(nullptr));
+        writingRecoveryCopy = false;
+        return copy;
+    } catch (const std::exception&) {
+        writingRecoveryCopy = false;
+        throw FileCreateError(requested, messages::NoRecoveryCopy(PathText(folder)));
     }
-    target.exists = true;
-    if (!S_ISREG(target.info.st_mode))
-        return false;
-    // The effective user's right, as the kernel decides it (ACLs and read-only mounts too).
-    return ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-// Flushes the folder's entries, so that a rename that returned is also on the disk.
-void SyncFolder(const std::filesystem::path& folder)
+// Rewrites the existing file in place: the last resort when the folder takes no new file.
+// Nothing changes until the room for the new bytes is reserved and the old bytes are safe
+// in a recovery copy, so a full disk fails first and a kill midway loses nothing.
+void WriteInPlace(const save::Target& target, std::string_view bytes, const SaveOptions& options,
+                  const std::filesystem::path& requested)
 {
-    const int fd = OpenNoFollow(folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
+    save::InPlaceFile file(target.path);
+    std::string old;
+    if (!file.IsOpen() || !file.ReadAll(old))
+        throw FileCreateError(requested, ReasonOf(file.Error()));
+
+    const auto reservation = file.Reserve(bytes.size(), Injected(options, SaveStep::Reserve));
+    if (reservation == save::InPlaceFile::Reservation::Failed)
+        throw FileCreateError(requested, ReasonOf(file.Error()));
+
+    const std::filesystem::path copy = KeepOldBytes(old, options, requested);
+    const std::string copyText = PathText(copy);
+    if (reservation == save::InPlaceFile::Reservation::Unsupported && !file.Grow(bytes.size()))
+        throw FileCreateError(requested,
+                              Lines(ReasonOf(file.Error()), messages::OldContentsKept(copyText, true)), copy);
+
+    int error = 0;
+    if (file.Rewrite(bytes) && !(error = Injected(options, SaveStep::Rewrite)))
         return;
-    // Some file systems cannot flush a folder; the data itself was flushed already.
-    ::fsync(fd);
-    ::close(fd);
+    if (!error)
+        error = file.Error();
+    // The old bytes go back where they were; they fit, since they were there.
+    const bool restored = file.Rewrite(old);
+    throw FileCreateError(requested, Lines(ReasonOf(error), messages::OldContentsKept(copyText, restored)),
+                          copy);
 }
 
-// Gives the new file the old one's owner, group and permission bits, as far as allowed.
-void KeepOwnerAndMode(int fd, const struct stat& old)
-{
-    // The owner first: a change of owner clears set-user-ID bits that the mode then restores.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // A user may still hand the file to one of their own groups.
-        [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    }
-    ::fchmod(fd, old.st_mode & 07777);
-}
-
-// Removes what earlier saves of this file left behind when they were killed. A temporary
-// file in use is locked by the save writing it, so only abandoned ones are taken.
-void RemoveLeftovers(const Target& target)
-{
-    std::error_code ec;
-    std::filesystem::directory_iterator it(target.folder, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::filesystem::path candidate = it->path();
-        if (!IsTemporaryNameFor(target.path, candidate.filename()))
-            continue;
-        const int fd = OpenNoFollow(candidate, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(candidate.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
-            named.st_dev == opened.st_dev)
-            ::unlink(candidate.c_str());
-        ::close(fd);
-    }
-}
-
-enum class Replaced { Done, NoTemporary };
-
-// Writes a temporary file beside the target and renames it over the target. NoTemporary
-// when no temporary file can be made there, or it cannot take the target's place (a sticky
-// folder); throws FileCreateError when the write itself fails.
-Replaced ReplaceThroughTemporary(const Target& target, std::string_view bytes,
-                                 const std::filesystem::path& requested)
-{
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = TemporaryNameFor(target.path, RandomTag());
-        // Private until the old file's bits are copied; a new file gets the usual mode.
-        fd = OpenNoFollow(temp, O_WRONLY | O_CREAT | O_EXCL, target.exists ? 0600 : 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return Replaced::NoTemporary;
-        }
-        // Held until the rename, so no other save takes this file for a leftover. One that
-        // was taken for a leftover before the lock was had is gone again: try another name.
-        struct stat info {};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink == 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0)
-        return Replaced::NoTemporary;
-
-    auto fail = [&] {
-        ::unlink(temp.c_str());
-        ::close(fd);
-        throw FileCreateError(requested);
-    };
-    if (!WriteAll(fd, bytes))
-        fail();
-    if (target.exists)
-        KeepOwnerAndMode(fd, target.info);
-    // The data reaches the disk before the name does, so a power loss leaves the old file or
-    // the new one, never an empty one.
-    if (::fsync(fd) != 0)
-        fail();
-    if (::rename(temp.c_str(), target.path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ::close(fd);
-        if (target.exists && (error == EPERM || error == EACCES))
-            return Replaced::NoTemporary;
-        throw FileCreateError(requested);
-    }
-    ::close(fd);
-    SyncFolder(target.folder);
-    return Replaced::Done;
-}
-
-// Rewrites the existing file in place: the last resort when no temporary file can be made.
-void WriteInPlace(const Target& target, std::string_view bytes, const std::filesystem::path& requested)
-{
-    // Non-blocking, so a FIFO put there meanwhile cannot hang the save; checked again below.
-    const int fd = OpenNoFollow(target.path, O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-        throw FileCreateError(requested);
-    struct stat info {};
-    // Writing over the old bytes before cutting the rest needs no more room than the old
-    // file had when the new contents are no longer.
-    const bool done = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && WriteAll(fd, bytes) &&
-                      ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!done)
-        throw FileCreateError(requested);
-}
-
-#else // _WIN32
-
-// Wide-character calls throughout: a narrow name would pass through the ANSI code page and
-// lose what it cannot hold.
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    void reset(HANDLE h)
-    {
-        close();
-        h_ = h;
-    }
-    bool close()
-    {
-        const bool closed = !ok() || CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE h_;
-};
-
-bool WriteAll(HANDLE file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
-// Looks at what stands at the target. False when it must not be written: a folder or
-// device, or a file marked read-only.
-bool InspectTarget(Target& target)
-{
-    const DWORD attributes = GetFileAttributesW(target.path.c_str());
-    target.exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!target.exists)
-        return true;
-    target.attributes = attributes;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY))
-        return false;
-    // A name such as NUL or COM1 opens a device, whatever the folder.
-    const Handle probe(CreateFileW(target.path.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return probe.ok() && GetFileType(probe.get()) == FILE_TYPE_DISK;
-}
-
-// Removes what earlier saves of this file left behind when they were killed. A temporary
-// file still being written is open without delete sharing, so Windows refuses to remove it.
-void RemoveLeftovers(const Target& target)
-{
-    std::error_code ec;
-    std::filesystem::directory_iterator it(target.folder, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (IsTemporaryNameFor(target.path, it->path().filename()))
-            DeleteFileW(it->path().c_str());
-    }
-}
-
-enum class Replaced { Done, NoTemporary };
-
-// Writes a hidden temporary file beside the target and renames it over the target with
-// MoveFileExW. NoTemporary when no temporary file can be made there; throws
-// FileCreateError when the write or the rename fails, with the old file whole.
-Replaced ReplaceThroughTemporary(const Target& target, std::string_view bytes,
-                                 const std::filesystem::path& requested)
-{
-    std::filesystem::path temp;
-    Handle file(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
-        temp = TemporaryNameFor(target.path, RandomTag());
-        // No sharing while it is written: no other save can take it for a leftover.
-        file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                               nullptr));
-        if (!file.ok()) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-                continue;
-            return Replaced::NoTemporary;
-        }
-    }
-    if (!file.ok())
-        return Replaced::NoTemporary;
-
-    auto fail = [&] {
-        file.close();
-        DeleteFileW(temp.c_str());
-        throw FileCreateError(requested);
-    };
-    // The data reaches the disk before the name does.
-    if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get()) || !file.close())
-        fail();
-    // The new file shows as the old one did: not hidden, unless the old one was.
-    SetFileAttributesW(temp.c_str(), target.exists ? target.attributes : FILE_ATTRIBUTE_NORMAL);
-
-    // One rename that replaces the old file: a reader sees the old file or the new one.
-    if (MoveFileExW(temp.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return Replaced::Done;
-    const DWORD error = GetLastError();
-    DeleteFileW(temp.c_str());
-    // The folder takes new files but not this rename: write the file in place instead.
-    if (target.exists && error == ERROR_ACCESS_DENIED)
-        return Replaced::NoTemporary;
-    throw FileCreateError(requested);
-}
-
-// Rewrites the existing file in place: the last resort when no temporary file can be made.
-void WriteInPlace(const Target& target, std::string_view bytes, const std::filesystem::path& requested)
-{
-    Handle file(CreateFileW(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    const bool done = file.ok() && GetFileType(file.get()) == FILE_TYPE_DISK && WriteAll(file.get(), bytes) &&
-                      SetEndOfFile(file.get()) && FlushFileBuffers(file.get()) && file.close();
-    if (!done)
-        throw FileCreateError(requested);
-}
-
-#endif
-
-}  // namespace
+} // namespace
 
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std::string_view tag)
 {
@@ -516,25 +308,30 @@ bool IsTemporaryNameFor(const std::filesystem::path& target, const std::filesyst
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes)
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes, const SaveOptions& options)
 {
     if (path.empty())
         throw FileCreateError(path);
-    Target target;
+    save::Target target;
     target.path = FollowLinks(path);
     target.folder = target.path.parent_path();
     if (target.folder.empty())
         target.folder = ".";
-    if (!InspectTarget(target))
+    if (!save::InspectTarget(target))
         throw FileCreateError(path);
 
-    RemoveLeftovers(target);
-    if (ReplaceThroughTemporary(target, bytes, path) == Replaced::Done)
+    save::RemoveLeftovers(target);
+    const save::Replacement replaced = save::ReplaceThroughTemporary(target, bytes, options);
+    if (replaced.outcome == save::Replacement::Done)
         return;
-    // A read-only folder may still hold a file the user may write: rewrite that in place.
-    if (!target.exists)
-        throw FileCreateError(path);
-    WriteInPlace(target, bytes, path);
+    // Only a folder that refuses new files for want of permission may still hold a file the
+    // user may write. A full disk, a quota or a device error would hit the rewrite in place
+    // just the same, and a read-only disk refuses it anyway: those fail with the file as it was.
+    const bool inPlace = replaced.outcome == save::Replacement::Refused && target.exists &&
+                         save::KindOf(replaced.error) == save::ErrorKind::Permission && !writingRecoveryCopy;
+    if (!inPlace)
+        throw FileCreateError(path, ReasonOf(replaced.error));
+    WriteInPlace(target, bytes, options, path);
 }
 
 void WriteTextLines(const std::filesystem::path& path, const std::vector<std::string>& lines)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,24 @@ public:
 // them. Throws FileOpenError when the file cannot be opened or read.
 void ReadLines(const std::filesystem::path& path, LineSink& sink);
 
+// The steps of a save that a test may make fail (SaveOptions::fault).
+enum class SaveStep {
+    CreateTemporary, // making the temporary file beside the target
+    Reserve,         // reserving the room for a rewrite in place
+    Rewrite,         // rewriting in place, after the new bytes are written
+};
+
+// How WriteFileBytes goes about a save; the defaults are what the program wants.
+struct SaveOptions {
+    // Where a file rewritten in place first keeps a copy of its old bytes. Unset: the
+    // recovery folder of the user's data folder. Empty: nowhere, so nothing is rewritten in
+    // place.
+    std::optional<std::filesystem::path> recoveryFolder = std::nullopt;
+    // For tests: the system error (errno, or GetLastError() on Windows) a step fails with
+    // instead of running; 0 runs it.
+    std::function<int(SaveStep)> fault = nullptr;
+};
+
 // Writes the bytes as the whole new contents of the file, the one way every file of the
 // program is written:
 // - through a hidden temporary file beside the target, flushed to the disk and renamed over
@@ -68,10 +88,15 @@ void ReadLines(const std::filesystem::path& path, LineSink& sink);
 // - the old file's permission bits and, where the process may, its owner and group stay;
 // - what is not a regular file (a folder, a FIFO, a device, a socket) is never replaced, nor
 //   a file the user may not write;
-// - only when no temporary file can be made there (a read-only folder) is the file
-//   rewritten in place.
-// Throws FileCreateError naming path.
-void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+// - only when the folder refuses a new file for want of permission (a read-only folder, a
+//   sticky one) is the file rewritten in place: the room for the new bytes is reserved and a
+//   copy of the old bytes is written to the recovery folder first, and the save is refused
+//   when no such copy can be kept. A full disk, a quota, a device error or too many open
+//   files fail the save instead.
+// Throws FileCreateError naming path, with the reason and any recovery copy on lines of
+// their own; the file is as it was then.
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes,
+                    const SaveOptions& options = {});
 
 // The hidden temporary name WriteFileBytes uses beside target, with tag as its varying part.
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, std::string_view tag);

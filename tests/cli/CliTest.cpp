@@ -4,6 +4,7 @@
 
 #include "Filters.h"
 #include "Generation.h"
+#include "Messages.h"
 #include "RandomSource.h"
 #include "Roster.h"
 #include "Stats.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -405,6 +408,140 @@ TEST(Cli, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(ReadBytes(hits), "old");
 }
+
+#ifndef _WIN32
+namespace {
+
+// RunArgs as a user without special rights (see AsUnprivilegedUser), with dataHome as
+// $XDG_DATA_HOME: root runs it in a child process that hands the outcome back through a pipe.
+Outcome RunArgsAsUnprivilegedUser(const std::vector<std::string>& args, const std::filesystem::path& dataHome)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("no pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0))
+            _exit(90);
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        const Outcome o = RunArgs(args);
+        const std::string told = std::to_string(o.code) + '\0' + o.out + '\0' + o.err;
+        _exit(::write(pipeEnds[1], told.data(), told.size()) == static_cast<ssize_t>(told.size()) ? 0 : 91);
+    }
+    ::close(pipeEnds[1]);
+    std::string told;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        told.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::size_t first = told.find('\0');
+    const std::size_t second = first == std::string::npos ? first : told.find('\0', first + 1);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || second == std::string::npos)
+        throw std::runtime_error("the run as another user did not report back");
+    return {std::stoi(told.substr(0, first)), told.substr(first + 1, second - first - 1), told.substr(second + 1)};
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> contents;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        contents.push_back(ReadBytes(entry.path()));
+    return contents;
+}
+
+} // namespace
+
+TEST(Cli, ARosterInAFolderThatTakesNoNewFile)
+{
+    // The roster belongs to the user, its folder does not: generate writes it in place,
+    // keeping the old roster in the data folder's recovery copies first, or says why not.
+    enum Disk { Room, Full };
+    enum Data { Usable, IsAFile };
+    struct Case {
+        const char* what;
+        Disk disk;
+        Data data;
+        int code;
+        bool kept; // a recovery copy holds the old roster
+    };
+    const Case cases[] = {
+        {"room and a data folder: rewritten in place", Room, Usable, 0, true},
+        {"no recovery copy can be kept", Room, IsAFile, 1, false},
+        {"full disk", Full, Usable, 1, false},
+    };
+    // Rows without numbers get them, which takes the roster past one block of the disk.
+    const int rows = 70;
+    const std::string before = RosterBytes(rows);
+    std::string after;
+    std::string status; // what generate prints when it saved
+    {
+        TempFolder scratch;
+        WriteBytes(scratch / "in.txt", before);
+        const Outcome o = RunArgs(
+            {"generate", (scratch / "in.txt").string(), "-o", (scratch / "out.txt").string(), "--seed", "7"});
+        ASSERT_EQ(o.code, 0);
+        after = ReadBytes(scratch / "out.txt");
+        status = o.out;
+    }
+    ASSERT_GT(after.size() / 4096, before.size() / 4096);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        std::filesystem::path dir = folder / "d";
+#ifdef __linux__
+        std::optional<TinyDisk> disk;
+        if (c.disk == Full) {
+            disk.emplace(folder / "disk", "size=64k");
+            if (!disk->ok()) {
+                std::cout << "SKIPPED " << c.what << ": no tmpfs can be mounted here\n";
+                continue;
+            }
+            dir = disk->path() / "d";
+        }
+#else
+        if (c.disk == Full)
+            continue;
+#endif
+        std::filesystem::create_directory(dir);
+        const std::filesystem::path roster = dir / "CharList.txt";
+        WriteBytes(roster, before);
+        GiveToUnprivilegedUser(roster);
+        // Root's folder, or a read-only one of the user's.
+        ASSERT_EQ(::chmod(dir.c_str(), geteuid() == 0 ? 0755 : 0555), 0);
+        const std::filesystem::path dataHome = folder / "data";
+        std::filesystem::create_directory(dataHome);
+        GiveToUnprivilegedUser(dataHome);
+        if (c.data == IsAFile)
+            WriteBytes(dataHome / "Pykora", "mine");
+#ifdef __linux__
+        if (c.disk == Full)
+            disk->FillBlocks();
+#endif
+
+        const Outcome o = RunArgsAsUnprivilegedUser(
+            {"generate", roster.string(), "-o", roster.string(), "--seed", "7"}, dataHome);
+
+        ::chmod(dir.c_str(), 0755);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_EQ(o.out, c.code == 0 ? status : "");
+        EXPECT_EQ(ReadBytes(roster), c.code == 0 ? after : before);
+        const std::filesystem::path recovery = dataHome / "Pykora" / "recovery";
+        EXPECT_EQ(FilesIn(recovery), c.kept ? std::vector<std::string>{before} : std::vector<std::string>{});
+        const std::string created = "pykora-cli: ファイル " + roster.string() + " を作成できません\n";
+        if (c.data == IsAFile)
+            EXPECT_EQ(o.err, created + messages::NoRecoveryCopy(recovery.string()) + "\n");
+        else if (c.disk == Full)
+            EXPECT_EQ(o.err, created + std::string(messages::kNoSpace) + "\n");
+        else
+            EXPECT_EQ(o.err, "");
+    }
+}
+#endif
 
 TEST(Cli, StatuePlacementAbortIsExitThreeAndWritesNothing)
 {

@@ -1,7 +1,8 @@
 // How a save treats what stands at the target on Windows: replacing a file, read-only and
 // hidden files, folders and devices, a file another program holds open, and the temporary
-// files of killed saves.
+// files of killed saves; when a folder that refuses a new file gets the file rewritten in place.
 #include "Errors.h"
+#include "Messages.h"
 #include "TestFiles.h"
 #include "TextFile.h"
 
@@ -9,7 +10,15 @@
 
 #include <windows.h>
 
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
+
+#include <initializer_list>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +56,50 @@ public:
 private:
     HANDLE handle_;
 };
+
+// The contents of every file in folder but hidden temporary ones (none without the folder).
+std::multiset<std::string> ContentsIn(const fs::path& folder)
+{
+    std::multiset<std::string> contents;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().filename().wstring().front() != L'.')
+            contents.insert(ReadBytes(entry.path()));
+    return contents;
+}
+
+// The create error of path as the user reads it, with the lines below it.
+std::string CreateError(const fs::path& path, std::initializer_list<std::string_view> lines)
+{
+    std::string text = "ファイル " + pykora::PathText(path) + " を作成できません";
+    for (const std::string_view line : lines)
+        if (!line.empty())
+            (text += '\n') += line;
+    return text;
+}
+
+pykora::SaveOptions Failing(const fs::path& recovery, std::vector<std::pair<pykora::SaveStep, DWORD>> faults)
+{
+    return {.recoveryFolder = recovery, .fault = [faults](pykora::SaveStep step) {
+                for (const auto& [at, error] : faults)
+                    if (at == step)
+                        return static_cast<int>(error);
+                return 0;
+            }};
+}
+
+// Lines of a roster, rows of them.
+std::string RosterOf(int rows, char digit)
+{
+    std::string bytes;
+    for (int i = 0; i < rows; ++i) {
+        bytes += "\x83\x7c\x83\x80" + std::to_string(i);
+        for (int slot = 0; slot < 10; ++slot)
+            bytes += '\t' + std::string(5, digit);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
 
 }  // namespace
 
@@ -129,5 +182,124 @@ TEST(SaveFileWindows, AFileHeldOpenElsewhere)
         }
         EXPECT_EQ(ReadBytes(path), c.saved ? "new\r\n" : "old\r\n");
         EXPECT_EQ(NamesIn(folder.path()), std::set<std::wstring>{L"roster.txt"});
+    }
+}
+
+TEST(SaveFileWindows, OnlyAFolderThatRefusesForWantOfPermissionGetsTheFileRewrittenInPlace)
+{
+    // What making the temporary file failed with decides: only a refusal of access leads to a
+    // rewrite in place; the rest would hit it just the same, so the save fails untouched.
+    namespace m = pykora::messages;
+    struct Case {
+        const char* what;
+        DWORD error;
+        bool inPlace;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"access denied", ERROR_ACCESS_DENIED, true, ""},
+        {"disk full", ERROR_DISK_FULL, false, m::kNoSpace},
+        {"disk full for the handle", ERROR_HANDLE_DISK_FULL, false, m::kNoSpace},
+        {"quota", ERROR_DISK_QUOTA_EXCEEDED, false, m::kQuota},
+        {"write-protected medium", ERROR_WRITE_PROTECT, false, m::kReadOnlyDisk},
+        {"device error", ERROR_IO_DEVICE, false, m::kDeviceError},
+        {"too many open files", ERROR_TOO_MANY_OPEN_FILES, false, m::kTooManyFiles},
+        {"path not found", ERROR_PATH_NOT_FOUND, false, ""},
+    };
+    const std::string oldBytes = RosterOf(100, '1');
+    const std::string newBytes = RosterOf(150, '2');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path path = folder / "roster.txt";
+        WriteBytes(path, oldBytes);
+        const auto before = FileIdentity(path);
+        const fs::path recovery = folder / "recovery";
+        bool saved = false;
+        try {
+            pykora::WriteFileBytes(path, newBytes,
+                                   Failing(recovery, {{pykora::SaveStep::CreateTemporary, c.error}}));
+            saved = true;
+        } catch (const pykora::FileCreateError& error) {
+            EXPECT_EQ(error.what(), CreateError(path, {c.reason}));
+        }
+        EXPECT_EQ(saved, c.inPlace);
+        EXPECT_EQ(ReadBytes(path), c.inPlace ? newBytes : oldBytes);
+        EXPECT_EQ(FileIdentity(path), before);
+        EXPECT_EQ(ContentsIn(recovery),
+                  c.inPlace ? std::multiset<std::string>{oldBytes} : std::multiset<std::string>{});
+    }
+}
+
+TEST(SaveFileWindows, ARewriteInPlaceReservesTheRoomAndKeepsTheOldBytesFirst)
+{
+    // Every case is a rewrite in place (access to the folder denied); the real file is
+    // reserved, rewritten and cut.
+    namespace m = pykora::messages;
+    struct Case {
+        const char* what;
+        int newRows;
+        DWORD reserveError;  // the reservation fails with this
+        DWORD rewriteError;  // the rewrite fails with this once the new bytes are written
+        bool recoveryIsAFile;
+        bool saved;
+        bool kept; // a copy holds the old bytes
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"longer", 150, 0, 0, false, true, true, ""},
+        {"shorter", 3, 0, 0, false, true, true, ""},
+        {"empty", 0, 0, 0, false, true, true, ""},
+        {"longer, no reservation: the file grows", 150, ERROR_INVALID_FUNCTION, 0, false, true, true, ""},
+        {"disk full at the reservation", 150, ERROR_DISK_FULL, 0, false, false, false, m::kNoSpace},
+        {"quota at the reservation", 150, ERROR_DISK_QUOTA_EXCEEDED, 0, false, false, false, m::kQuota},
+        {"no copy can be kept", 150, 0, 0, true, false, false, ""},
+        {"longer, device error midway", 150, 0, ERROR_IO_DEVICE, false, false, true, m::kDeviceError},
+        {"shorter, device error midway", 3, 0, ERROR_IO_DEVICE, false, false, true, m::kDeviceError},
+    };
+    const std::string oldBytes = RosterOf(100, '1');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path path = folder / "roster.txt";
+        WriteBytes(path, oldBytes);
+        const auto before = FileIdentity(path);
+        const fs::path recovery = folder / "recovery";
+        if (c.recoveryIsAFile)
+            WriteBytes(recovery, "mine");
+        else
+            fs::create_directory(recovery);
+        const std::string newBytes = RosterOf(c.newRows, '2');
+        bool saved = false;
+        try {
+            pykora::WriteFileBytes(path, newBytes,
+                                   Failing(recovery, {{pykora::SaveStep::CreateTemporary, ERROR_ACCESS_DENIED},
+                                                      {pykora::SaveStep::Reserve, c.reserveError},
+                                                      {pykora::SaveStep::Rewrite, c.rewriteError}}));
+            saved = true;
+        } catch (const pykora::FileCreateError& error) {
+            if (c.recoveryIsAFile) {
+                EXPECT_EQ(error.what(),
+                          CreateError(path, {pykora::messages::NoRecoveryCopy(pykora::PathText(recovery))}));
+            } else if (c.kept) {
+                ASSERT_FALSE(error.RecoveryCopy().empty());
+                EXPECT_EQ(ReadBytes(error.RecoveryCopy()), oldBytes);
+                EXPECT_EQ(error.what(),
+                          CreateError(path, {c.reason, pykora::messages::OldContentsKept(
+                                                           pykora::PathText(error.RecoveryCopy()), true)}));
+            } else {
+                EXPECT_EQ(error.what(), CreateError(path, {c.reason}));
+            }
+        }
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(ReadBytes(path), c.saved ? newBytes : oldBytes);
+        EXPECT_EQ(fs::file_size(path), c.saved ? newBytes.size() : oldBytes.size());
+        EXPECT_EQ(FileIdentity(path), before);
+        if (c.recoveryIsAFile)
+            EXPECT_EQ(ReadBytes(recovery), "mine");
+        else
+            EXPECT_EQ(ContentsIn(recovery),
+                      c.kept ? std::multiset<std::string>{oldBytes} : std::multiset<std::string>{});
+        EXPECT_EQ(NamesIn(folder.path()), (std::set<std::wstring>{L"roster.txt", L"recovery"}));
     }
 }

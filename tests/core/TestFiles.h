@@ -306,6 +306,80 @@ private:
     bool ok_ = false;
 };
 
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+
+// A tiny tmpfs of a test's own, where a full disk and a lack of inodes are real. It is
+// mounted in a mount namespace of the test process's own, so it goes with the process
+// whatever happens to the test. ok() is false where mounting is not allowed (not root, or a
+// container that forbids it).
+class TinyDisk {
+public:
+    // options as for mount -o: "size=64k", "size=1m,nr_inodes=4".
+    TinyDisk(std::filesystem::path where, std::string options)
+        : path_(std::move(where)), options_(std::move(options))
+    {
+        if (geteuid() != 0 || !PrivateMounts())
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(path_, ec);
+        ok_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options_.c_str()) == 0;
+    }
+    ~TinyDisk()
+    {
+        if (ok_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    TinyDisk(const TinyDisk&) = delete;
+    TinyDisk& operator=(const TinyDisk&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Takes every free block with a file of root's.
+    void FillBlocks() const
+    {
+        const int fd = ::open((path_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd < 0)
+            throw std::runtime_error("no filler file");
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        // The last partial page as well.
+        while (::write(fd, "f", 1) > 0) {
+        }
+        ::close(fd);
+    }
+    // Takes every free inode with empty files.
+    void FillInodes() const
+    {
+        for (int i = 0;; ++i) {
+            const int fd = ::open((path_ / ("inode" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT, 0600);
+            if (fd < 0)
+                return;
+            ::close(fd);
+        }
+    }
+    bool MakeReadOnly() const
+    {
+        return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, options_.c_str()) == 0;
+    }
+
+private:
+    // Mounts made from here on are seen by this process and its children alone.
+    static bool PrivateMounts()
+    {
+        static const bool done =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        return done;
+    }
+
+    std::filesystem::path path_;
+    std::string options_;
+    bool ok_ = false;
+};
+#endif
 #endif
 
 using UnwritableFolder = Unwritable;

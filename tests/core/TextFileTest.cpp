@@ -24,6 +24,8 @@ TEST(TextFile, WriteReplacesTheFileWhole)
 TEST(TextFile, FolderThatTakesNoNewFileGetsTheFileRewrittenInPlace)
 {
     TempFolder folder;
+    TempFolder data;
+    const pykora::SaveOptions options{.recoveryFolder = data / "recovery"};
     const auto target = folder / "keep.txt";
     WriteBytes(target, "precious old contents\r\n");
     const auto type = std::filesystem::status(target).type();
@@ -32,14 +34,19 @@ TEST(TextFile, FolderThatTakesNoNewFileGetsTheFileRewrittenInPlace)
         UnwritableFolder locked(folder.path());
         if (!locked.ok())
             GTEST_SKIP() << "this file system cannot lock a folder";
-        pykora::WriteTextLines(target, {"x"});
+        pykora::WriteFileBytes(target, "x\r\n", options);
         // A file that cannot be made (nothing to rewrite) still fails.
-        EXPECT_THROW(pykora::WriteTextLines(folder / "new.txt", {"x"}), pykora::FileCreateError);
+        EXPECT_THROW(pykora::WriteFileBytes(folder / "new.txt", "x\r\n", options), pykora::FileCreateError);
     }
     EXPECT_EQ(ReadBytes(target), "x\r\n");
     EXPECT_EQ(FileIdentity(target), before);
     EXPECT_EQ(std::filesystem::status(target).type(), type);
     EXPECT_FALSE(std::filesystem::exists(folder / "new.txt"));
+    // The old contents were kept before they were written over.
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "recovery"))
+        copies.push_back(ReadBytes(entry.path()));
+    EXPECT_EQ(copies, std::vector<std::string>{"precious old contents\r\n"});
 }
 
 TEST(TextFile, PathsWithJapaneseAndBlanksWork)
