@@ -32,8 +32,7 @@ if [ "$gui" = ON ]; then
     # Nothing but Windows' own DLLs beside pykora.exe.
     "$here/tests/windows/SystemDllsOnly.sh" "$out/src/app/pykora.exe" "$out/src/cli/pykora-cli.exe"
     mapfile -t packages < <("$here/scripts/package-windows.sh" "$out")
-    stop_wine
-    unset DISPLAY
-    "$here/tests/windows/InstallerTest.sh" "${packages[1]}" "$out/installer-test"
+    # A prefix of its own, on the same display.
+    (unset WINEPREFIX && "$here/tests/windows/InstallerTest.sh" "${packages[1]}" "$out/installer-test")
     echo "Windows packages: ${packages[*]}"
 fi

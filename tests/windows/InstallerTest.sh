@@ -3,7 +3,7 @@
 # install puts the programs, the Start menu entry in Japanese and the "Apps" entry in place;
 # the installed programs start; a silent uninstall removes all of it and keeps the player's
 # data in %APPDATA%\Pykora.
-#   tests/windows/InstallerTest.sh SETUP.EXE WORK_FOLDER
+#   DISPLAY=:N tests/windows/InstallerTest.sh SETUP.EXE WORK_FOLDER   (an X display for the window)
 set -euo pipefail
 setup="$1"
 work="$2"
@@ -45,13 +45,19 @@ for entry in "${modes[@]}"; do
     [ -f "$menu/$title.lnk" ] || fail "$mode: no Start menu entry '$title' in $menu"
     run reg query "$root\\$key" /v UninstallString >/dev/null 2>&1 || fail "$mode: no Apps entry under $root"
 
-    # The installed programs start: the command line answers, the window stays up.
+    # The installed programs start: the command line answers, the window shows.
     version="$(run "$folder/pykora-cli.exe" --version 2>/dev/null | tr -d '\r' || true)"
     [[ "$version" == pykora-cli* ]] || fail "$mode: pykora-cli.exe --version said '$version'"
-    "$wine/wine64" "$folder/pykora.exe" -platform offscreen </dev/null >/dev/null 2>&1 &
+    "$wine/wine64" "$folder/pykora.exe" </dev/null >/dev/null 2>&1 &
     started=$!
-    sleep 5
-    kill -0 "$started" 2>/dev/null || fail "$mode: pykora.exe did not stay up"
+    shown=""
+    for _ in $(seq 60); do
+        shown="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1 || true)"
+        [ -n "$shown" ] && break
+        kill -0 "$started" 2>/dev/null || break
+        sleep 0.5
+    done
+    [ -n "$shown" ] || fail "$mode: the installed pykora.exe showed no window"
     run taskkill /F /IM pykora.exe >/dev/null 2>&1 || true
     wait "$started" 2>/dev/null || true
     # An installed copy keeps the player's files in %APPDATA%\Pykora, never beside itself.
