@@ -6,7 +6,12 @@ namespace pykora {
 
 std::string PathText(const std::filesystem::path& path)
 {
+#ifdef _WIN32
+    // A path joined from a Qt path and a name mixes / and \; players read backslashes.
+    const std::u8string text = std::filesystem::path(path).make_preferred().u8string();
+#else
     const std::u8string text = path.u8string();
+#endif
     return std::string(text.begin(), text.end());
 }
 

@@ -536,7 +536,7 @@ private slots:
         click("BtSaveHit");
         QCOMPARE(platform->messages.size(), 1);
         QVERIFY(platform->messages.first().error);
-        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(target)));
         QVERIFY(QFileInfo(target).isDir());
     }
 };

@@ -601,7 +601,7 @@ private slots:
         QCOMPARE(platform->messages.size(), 1);
         QVERIFY(platform->messages.first().error);
         QCOMPARE(platform->messages.first().text,
-                 QStringLiteral("ファイル %1 を作成できません.").arg(file()));
+                 QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(file())));
         QCOMPARE(ReadAll(file()), QByteArray("11111\r\n"));
         // The list was applied before the write failed.
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("22222\n33333"));

@@ -87,9 +87,10 @@ private slots:
 
     void nulByteEndsTheText()
     {
-        QVERIFY(WriteAll(path(QStringLiteral("nul.txt")),
+        // Not "nul.txt": Windows takes that name for its null device.
+        QVERIFY(WriteAll(path(QStringLiteral("zero-byte.txt")),
                          QByteArray("a\t11111\r\nb\t22", 14) + QByteArray(1, '\0') + "222\r\nc\r\n"));
-        open(path(QStringLiteral("nul.txt")));
+        open(path(QStringLiteral("zero-byte.txt")));
         QCOMPARE(rows(), 2);
         QCOMPARE(cell(1, 0), QStringLiteral("b"));
         QCOMPARE(cell(1, 1), QStringLiteral("22"));
@@ -146,11 +147,17 @@ private slots:
     {
         keepOne();
         TempFolder folder;
+#ifdef Q_OS_WIN
+        // Unreadable only while it is held: held for the whole test.
+        const UnreadableFile locked(folder);
+        const QString unreadable = pykora::FromPath(locked);
+#else
         const QString unreadable = pykora::FromPath(UnreadableFile(folder));
+#endif
         open(unreadable);
         QCOMPARE(platform->messages.size(), 1);
         QVERIFY(platform->messages.first().error);
-        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 は開けません.").arg(unreadable));
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(unreadable)));
         QCOMPARE(rows(), 1);
         QVERIFY(button("BtSave")->isEnabled());
     }
@@ -217,7 +224,7 @@ private slots:
         keepOne();
         save(file);
         QCOMPARE(platform->messages.size(), 1);
-        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(file));
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(file)));
         if (kind == QStringLiteral("fifo"))
             QVERIFY(std::filesystem::is_fifo(std::filesystem::symlink_status(target)));
         else

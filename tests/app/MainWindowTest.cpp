@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(platform->messages.size(), 1);
         const auto& box = platform->messages.first();
         QVERIFY(box.error);
-        QCOMPARE(box.text, QStringLiteral("ファイル %1 は開けません.").arg(unreadable));
+        QCOMPARE(box.text, QStringLiteral("ファイル %1 は開けません.").arg(QDir::toNativeSeparators(unreadable)));
         QCOMPARE(box.title, QStringLiteral("ポムタロン乱数発生ツール"));
         QCOMPARE(rows(), 1);
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
@@ -232,7 +233,7 @@ private slots:
         AnswerFileDialog(target);
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
         QCOMPARE(platform->messages.size(), 1);
-        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(target));
+        QCOMPARE(platform->messages.first().text, QStringLiteral("ファイル %1 を作成できません.").arg(QDir::toNativeSeparators(target)));
         QVERIFY(QFileInfo(target).isDir());
     }
 

@@ -60,7 +60,12 @@ TEST(TextFile, PathsWithJapaneseAndBlanksWork)
 TEST(TextFile, OpenErrorNamesThePath)
 {
     const pykora::FileOpenError error(std::filesystem::path("/tmp/a b.txt"));
+#ifdef _WIN32
+    // Shown with Windows' own separators, whatever the program was given.
+    EXPECT_STREQ(error.what(), "ファイル \\tmp\\a b.txt は開けません");
+#else
     EXPECT_STREQ(error.what(), "ファイル /tmp/a b.txt は開けません");
+#endif
 }
 
 TEST(TextFile, ReadErrorOfAnExistingFileIsAnOpenError)
