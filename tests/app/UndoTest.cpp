@@ -352,7 +352,7 @@ private slots:
 
         const QStringList copies = recoveryCopies();
         QCOMPARE(copies.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{8}-[0-9]{6}\\.txt$")).match(copies[0]).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^pykora-recovery-[0-9]{8}-[0-9]{6}\\.txt$")).match(copies[0]).hasMatch(),
                  qPrintable(copies[0]));
         pykora::_TinyDim dim;
         pykora::Roster read;
