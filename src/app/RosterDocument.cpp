@@ -1,5 +1,6 @@
 #include "RosterDocument.h"
 
+#include "Locations.h"
 #include "Messages.h"
 #include "Text.h"
 
@@ -92,36 +93,36 @@ Roster RosterSnapshot::Rows() const
 // One change of the roster: the rows, file name and status line before and after it.
 class RosterDocument::Step : public QUndoCommand {
 public:
-    Step(RosterDocument& document, const QString& text, RosterSnapshot before, const QString& fileBefore,
+    Step(RosterDocument& document, const QString& text, RosterSnapshot before, Origin originBefore,
          const QString& statusBefore, bool clearsHits)
         : QUndoCommand(text),
           document_(document),
           before_(std::move(before)),
           after_(RosterSnapshot::Of(document.rows_)),
-          fileBefore_(fileBefore),
-          fileAfter_(document.fileName_),
+          originBefore_(std::move(originBefore)),
+          originAfter_(document.origin_),
           statusBefore_(statusBefore),
           statusAfter_(document.status_),
           clearsHits_(clearsHits)
     {
     }
 
-    void undo() override { document_.Restore(before_, fileBefore_, statusBefore_, clearsHits_); }
+    void undo() override { document_.Restore(before_, originBefore_, statusBefore_, clearsHits_); }
 
     void redo() override
     {
         // The change itself was made before the step was pushed.
         if (std::exchange(pushed_, false))
             return;
-        document_.Restore(after_, fileAfter_, statusAfter_, clearsHits_);
+        document_.Restore(after_, originAfter_, statusAfter_, clearsHits_);
     }
 
 private:
     RosterDocument& document_;
     RosterSnapshot before_;
     RosterSnapshot after_;
-    QString fileBefore_;
-    QString fileAfter_;
+    Origin originBefore_;
+    Origin originAfter_;
     QString statusBefore_;
     QString statusAfter_;
     bool clearsHits_;
@@ -160,10 +161,10 @@ void RosterDocument::SetStatusText(const QString& text)
 
 void RosterDocument::SetFileName(const QString& fileName)
 {
-    if (fileName_ == fileName)
+    if (origin_.fileName == fileName)
         return;
-    fileName_ = fileName;
-    emit fileNameChanged(fileName_);
+    origin_.fileName = fileName;
+    emit fileNameChanged(origin_.fileName);
 }
 
 QString RosterDocument::RandomDigits(int count)
@@ -171,13 +172,13 @@ QString RosterDocument::RandomDigits(int count)
     return QString::fromStdString(random_.RandomDigits(count));
 }
 
-void RosterDocument::PushStep(const QString& text, RosterSnapshot before, const QString& fileBefore,
+void RosterDocument::PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
                               const QString& statusBefore, bool clearsHits)
 {
-    undo_->push(new Step(*this, text, std::move(before), fileBefore, statusBefore, clearsHits));
+    undo_->push(new Step(*this, text, std::move(before), std::move(originBefore), statusBefore, clearsHits));
 }
 
-void RosterDocument::Restore(const RosterSnapshot& rows, const QString& fileName, const QString& status,
+void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status,
                              bool clearHits)
 {
     // Undoing a change of numbers takes the colours of the last check with it, as the
@@ -195,7 +196,8 @@ void RosterDocument::Restore(const RosterSnapshot& rows, const QString& fileName
         rows_ = rows.Rows();
         emit rowsReplaced();
     }
-    SetFileName(fileName);
+    origin_.source = origin.source;
+    SetFileName(origin.fileName);
     SetStatusText(status);
 }
 
@@ -207,16 +209,17 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     const RosterLoadResult result = LoadRoster(ToPath(path), loadedDim, loaded);
 
     RosterSnapshot before = RosterSnapshot::Of(rows_);
-    const QString fileBefore = fileName_;
+    Origin originBefore = origin_;
     emit aboutToReplaceRows();
     charDim_ = std::move(loadedDim);
     hitDim_.Clear();
     rows_ = std::move(loaded);
     emit rowsReplaced();
     emit hitsChanged();
+    origin_.source = result.fileExisted ? path : QString();
     if (adoptName)
         SetFileName(path);
-    PushStep(QStringLiteral("開く"), std::move(before), fileBefore, status_, true);
+    PushStep(QStringLiteral("開く"), std::move(before), std::move(originBefore), status_, true);
     // What was just read is what the file holds.
     if (result.fileExisted)
         undo_->setClean();
@@ -226,6 +229,7 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
 void RosterDocument::Save(const QString& path)
 {
     SaveRoster(ToPath(path), charDim_, rows_);
+    origin_.source = path;
     SetFileName(path);
     undo_->setClean();
 }
@@ -240,7 +244,7 @@ bool RosterDocument::AddCharacter()
     rows_.push_back(NewCharacter());
     emit rowAppended(at);
     ClearHits();
-    PushStep(QStringLiteral("キャラ追加"), std::move(before), fileName_, status_, true);
+    PushStep(QStringLiteral("キャラ追加"), std::move(before), origin_, status_, true);
     return true;
 }
 
@@ -251,7 +255,7 @@ bool RosterDocument::Rename(int row, std::string name)
     RosterSnapshot before = RosterSnapshot::Of(rows_);
     rows_[static_cast<std::size_t>(row)].name = std::move(name);
     emit rowsChanged(row, row);
-    PushStep(QStringLiteral("キャラ名変更"), std::move(before), fileName_, status_, false);
+    PushStep(QStringLiteral("キャラ名変更"), std::move(before), origin_, status_, false);
     return true;
 }
 
@@ -268,7 +272,7 @@ void RosterDocument::ApplyEdit(int row, std::string name, const std::vector<std:
         target.orbs[i] = i < numbers.size() ? numbers[i] : std::string();
     emit hitsChanged();
     emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
-    PushStep(QStringLiteral("キャラ編集"), std::move(before), fileName_, status_, true);
+    PushStep(QStringLiteral("キャラ編集"), std::move(before), origin_, status_, true);
 }
 
 void RosterDocument::SetChecked(int row, bool checked)
@@ -313,7 +317,7 @@ GenerationResult RosterDocument::Generate(const GenerationOptions& options, cons
     // The endings placed before an abort stay, and are a change like any other.
     if (!rows_.empty())
         emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
-    PushStep(QStringLiteral("番号作成"), std::move(before), fileName_, statusBefore, true);
+    PushStep(QStringLiteral("番号作成"), std::move(before), origin_, statusBefore, true);
     return result;
 }
 
@@ -337,6 +341,12 @@ NearPinCounts RosterDocument::CheckNearPins(const NearPinNumbers& numbers)
     SetStatusText(FromUtf8(NearPinSummary(counts)));
     emit hitsChanged();
     return counts;
+}
+
+bool RosterDocument::IsRosterFile(const QString& path) const
+{
+    const std::filesystem::path target = ToPath(path);
+    return IsSameFile(target, ToPath(origin_.fileName)) || IsSameFile(target, ToPath(origin_.source));
 }
 
 void RosterDocument::SaveHitResults(const QString& path) const

@@ -53,7 +53,7 @@ public:
     const _TinyDim& CharDim() const { return charDim_; }
     const _TinyDim& HitDim() const { return hitDim_; }
     // The roster file the roster was last opened from or saved to through the dialogs.
-    QString FileName() const { return fileName_; }
+    QString FileName() const { return origin_.fileName; }
     // The one-line result of the last generation or check.
     QString StatusText() const { return status_; }
     void SetStatusText(const QString& text);
@@ -94,6 +94,9 @@ public:
     PrizeCounts CheckPrizes(const std::vector<std::string>& winningList);
     NearPinCounts CheckNearPins(const NearPinNumbers& numbers);
     void SaveHitResults(const QString& path) const;
+    // Whether the path is the roster's own file: the one it is saved to, or the one its rows
+    // were last read from or written to (by path, link or hard link).
+    bool IsRosterFile(const QString& path) const;
 
     // Undo and redo; refused (false) while generation runs or when there is nothing to do.
     bool Undo();
@@ -126,17 +129,23 @@ private:
     class Step;
     friend class Step;
 
+    // What a step brings back besides the rows.
+    struct Origin {
+        QString fileName; // what the save dialog offers
+        QString source;   // the file the rows were last read from or written to
+    };
+
     // Records a change already made as one step of the history.
-    void PushStep(const QString& text, RosterSnapshot before, const QString& fileBefore,
+    void PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
                   const QString& statusBefore, bool clearsHits);
     // Brings back the state a step kept.
-    void Restore(const RosterSnapshot& rows, const QString& fileName, const QString& status, bool clearHits);
+    void Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status, bool clearHits);
     void SetFileName(const QString& fileName);
 
     Roster rows_;
     _TinyDim charDim_;
     _TinyDim hitDim_;
-    QString fileName_;
+    Origin origin_;
     QString status_;
     RandomSource random_;
     std::shared_ptr<const ExclusionIndex> exclusions_;

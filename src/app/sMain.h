@@ -42,7 +42,8 @@ public:
     // Reads a roster file into the list; false when no file exists at the path.
     bool LoadRoster(const QString& path);
     bool SaveRoster(const QString& path);
-    // Writes the hit-result file from the last prize check; always true.
+    // Writes the hit-result file from the last prize check; false (with a message) when the
+    // path is the roster's own file.
     bool SaveHitResults(const QString& fileName);
     // Five (or count) random digits from the program's one random source.
     QString RandomDigits(int count);
