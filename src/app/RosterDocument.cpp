@@ -7,6 +7,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <utility>
 
 namespace pykora {
@@ -137,6 +138,8 @@ RosterDocument::RosterDocument(QObject* parent)
 {
     random_.Seed(ClockSeed());
     undo_->setUndoLimit(kUndoSteps);
+    connect(undo_.get(), &QUndoStack::indexChanged, this, &RosterDocument::historyChanged);
+    connect(undo_.get(), &QUndoStack::cleanChanged, this, &RosterDocument::historyChanged);
 }
 
 void RosterDocument::SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions)
@@ -196,7 +199,7 @@ void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, c
         rows_ = rows.Rows();
         emit rowsReplaced();
     }
-    origin_.source = origin.source;
+    origin_.present = origin.present;
     SetFileName(origin.fileName);
     SetStatusText(status);
 }
@@ -216,7 +219,10 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     rows_ = std::move(loaded);
     emit rowsReplaced();
     emit hitsChanged();
-    origin_.source = result.fileExisted ? path : QString();
+    if (result.fileExisted)
+        rosterFiles_.push_back(ToPath(path));
+    // No file at the path empties the rows and leaves the rest as it was.
+    origin_.present = origin_.present || result.fileExisted;
     if (adoptName)
         SetFileName(path);
     PushStep(QStringLiteral("開く"), std::move(before), std::move(originBefore), status_, true);
@@ -229,7 +235,7 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
 void RosterDocument::Save(const QString& path)
 {
     SaveRoster(ToPath(path), charDim_, rows_);
-    origin_.source = path;
+    rosterFiles_.push_back(ToPath(path));
     SetFileName(path);
     undo_->setClean();
 }
@@ -239,12 +245,14 @@ bool RosterDocument::AddCharacter()
     if (rows_.size() >= static_cast<std::size_t>(kMaxCharacters))
         return false;
     RosterSnapshot before = RosterSnapshot::Of(rows_);
+    Origin originBefore = origin_;
     const int at = static_cast<int>(rows_.size());
     emit aboutToAppendRow(at);
     rows_.push_back(NewCharacter());
+    origin_.present = true;
     emit rowAppended(at);
     ClearHits();
-    PushStep(QStringLiteral("キャラ追加"), std::move(before), origin_, status_, true);
+    PushStep(QStringLiteral("キャラ追加"), std::move(before), std::move(originBefore), status_, true);
     return true;
 }
 
@@ -346,7 +354,9 @@ NearPinCounts RosterDocument::CheckNearPins(const NearPinNumbers& numbers)
 bool RosterDocument::IsRosterFile(const QString& path) const
 {
     const std::filesystem::path target = ToPath(path);
-    return IsSameFile(target, ToPath(origin_.fileName)) || IsSameFile(target, ToPath(origin_.source));
+    return IsSameFile(target, ToPath(origin_.fileName)) ||
+           std::any_of(rosterFiles_.begin(), rosterFiles_.end(),
+                       [&](const std::filesystem::path& file) { return IsSameFile(target, file); });
 }
 
 void RosterDocument::SaveHitResults(const QString& path) const

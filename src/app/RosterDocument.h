@@ -94,8 +94,8 @@ public:
     PrizeCounts CheckPrizes(const std::vector<std::string>& winningList);
     NearPinCounts CheckNearPins(const NearPinNumbers& numbers);
     void SaveHitResults(const QString& path) const;
-    // Whether the path is the roster's own file: the one it is saved to, or the one its rows
-    // were last read from or written to (by path, link or hard link).
+    // Whether the path is a roster file: the one the roster is saved to, or any file read or
+    // written as a roster since the start (by path, link or hard link).
     bool IsRosterFile(const QString& path) const;
 
     // Undo and redo; refused (false) while generation runs or when there is nothing to do.
@@ -106,6 +106,9 @@ public:
     int UndoCount() const;
     // Whether the roster changed since it was opened or last saved.
     bool IsModified() const;
+    // Whether there is a roster to save and fill: a file was read or a character added (and
+    // that was not undone).
+    bool HasRoster() const { return origin_.present; }
 
     // The roster file's bytes as they would be saved.
     std::string RosterBytes() const;
@@ -122,6 +125,8 @@ signals:
     void hitsChanged();
     void statusChanged(const QString& text);
     void fileNameChanged(const QString& fileName);
+    // A step was made, undone or redone, or the roster was saved.
+    void historyChanged();
     // A new exclusion list is in force; the view says how the memos show it.
     void exclusionListChanged(const ExclusionView& view);
 
@@ -132,7 +137,7 @@ private:
     // What a step brings back besides the rows.
     struct Origin {
         QString fileName; // what the save dialog offers
-        QString source;   // the file the rows were last read from or written to
+        bool present = false; // a file was read or a character added: there is a roster to save
     };
 
     // Records a change already made as one step of the history.
@@ -146,6 +151,7 @@ private:
     _TinyDim charDim_;
     _TinyDim hitDim_;
     Origin origin_;
+    std::vector<std::filesystem::path> rosterFiles_;
     QString status_;
     RandomSource random_;
     std::shared_ptr<const ExclusionIndex> exclusions_;

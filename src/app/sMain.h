@@ -115,6 +115,8 @@ private:
     void LayOutOptionPanel();
     void SetUpWinningNumbers();
     void SetUpStats();
+    // The buttons that need a roster follow the document.
+    void FollowDocument();
     // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
     void SetUpKeys();
     // The list's rename by a click on the selected name.

@@ -532,7 +532,7 @@ private slots:
     // that names the roster's file.
     void hitSaveRefusesTheRostersOwnFile_data()
     {
-        QTest::addColumn<QString>("how");    // how the roster came: open, drop or save
+        QTest::addColumn<QString>("how");    // how the roster came: opened, dropped, saved, ...
         QTest::addColumn<QString>("target"); // how the chosen path names the file
         QTest::addColumn<bool>("refused");
         QTest::newRow("opened, same path") << "open" << "same" << true;
@@ -541,6 +541,8 @@ private slots:
         QTest::newRow("opened, hard link") << "open" << "hardlink" << true;
         QTest::newRow("dropped, same path") << "drop" << "same" << true;
         QTest::newRow("saved, same path") << "save" << "same" << true;
+        QTest::newRow("saved, then undone and redone") << "save undo redo" << "same" << true;
+        QTest::newRow("opened, then another opened") << "open other" << "same" << true;
         QTest::newRow("opened, another file") << "open" << "other" << false;
     }
 
@@ -551,16 +553,25 @@ private slots:
         QFETCH(bool, refused);
         QString roster = path("roster.txt");
         QVERIFY(WriteAll(roster, kGoldenRoster));
-        if (how == QStringLiteral("open")) {
+        if (how.startsWith(QStringLiteral("drop"))) {
+            window->WMDropFiles({roster});
+        } else {
             AnswerFileDialog(roster);
             click("BtOpen");
-        } else {
-            window->WMDropFiles({roster});
         }
-        if (how == QStringLiteral("save")) {
+        if (how.startsWith(QStringLiteral("save"))) {
             roster = path("saved.txt");
             AnswerFileDialog(roster);
             click("BtSave");
+        }
+        if (how.endsWith(QStringLiteral("undo redo"))) {
+            QVERIFY(document->Undo());
+            QVERIFY(document->Redo());
+        }
+        if (how.endsWith(QStringLiteral("other"))) {
+            QVERIFY(WriteAll(path("other.txt"), kGoldenRoster));
+            AnswerFileDialog(path("other.txt"));
+            click("BtOpen");
         }
         const QByteArray rosterBytes = ReadAll(roster);
         QCOMPARE(rows(), 3);
@@ -593,7 +604,7 @@ private slots:
             QCOMPARE(platform->messages.size(), 1);
             QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
             QCOMPARE(platform->messages.first().text,
-                     QStringLiteral("%1 は開いている名簿のファイルです。\n"
+                     QStringLiteral("%1 は名簿のファイルです。\n"
                                     "当選結果で上書きすると名簿の番号が消えてしまうため、保存しませんでした。\n"
                                     "別のファイル名を付けて保存してください。")
                          .arg(QDir::toNativeSeparators(chosen)));

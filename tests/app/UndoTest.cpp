@@ -315,6 +315,66 @@ private slots:
         QCOMPARE(cell(2, 1), QStringLiteral(" "));
     }
 
+    // The buttons that need a roster follow it through undo, redo and open. Steps: N a new
+    // character, O a file of two rows opened, E an empty file, M a missing one, C a prize
+    // check, P a near-pin check, Z undo, Y redo. Expected: 保存, 番号作成, 統計, 当選結果保存.
+    void buttonsFollowTheRoster_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("nothing") << "" << "0000";
+        QTest::newRow("added") << "N" << "1110";
+        QTest::newRow("added, undone") << "NZ" << "0000";
+        QTest::newRow("added, undone, redone") << "NZY" << "1110";
+        QTest::newRow("two added, one undone") << "NNZ" << "1110";
+        QTest::newRow("opened, undone") << "OZ" << "0000";
+        QTest::newRow("opened, undone, redone") << "OZY" << "1110";
+        QTest::newRow("empty file opened") << "E" << "1100";
+        QTest::newRow("empty file opened, undone") << "EZ" << "0000";
+        QTest::newRow("missing file on a fresh window") << "M" << "0000";
+        QTest::newRow("missing file over a roster") << "NM" << "1100";
+        QTest::newRow("missing file over a roster, undone") << "NMZ" << "1110";
+        QTest::newRow("checked") << "NC" << "1111";
+        // The hit-result file needs a check, not a roster: a check of nothing writes no rows.
+        QTest::newRow("checked, undone to nothing") << "NCZ" << "0001";
+        QTest::newRow("checked, undone, redone") << "NCZY" << "1111";
+        QTest::newRow("near-pin after the check") << "NCP" << "1110";
+        QTest::newRow("opened over a check, undone") << "NCOZ" << "1110";
+    }
+
+    void buttonsFollowTheRoster()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, enabled);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        const QString empty = writeRoster("empty.txt", "");
+        for (const QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'N': click("BtNew"); break;
+            case 'O': AnswerFileDialog(two); click("BtOpen"); break;
+            case 'E': AnswerFileDialog(empty); click("BtOpen"); break;
+            case 'M': AnswerFileDialog(path("missing.txt")); click("BtOpen"); break;
+            case 'C':
+            case 'P':
+                find<QLineEdit>("EdLuckyNum")->setText(QStringLiteral("12345"));
+                find<QLineEdit>("EdLuckyNum2")->setText(QStringLiteral("2345"));
+                find<QLineEdit>("EdLuckyNum3")->setText(QStringLiteral("345"));
+                find<QLineEdit>("EdLuckyNum4")->setText(QStringLiteral("45"));
+                find<QLineEdit>("EdLuckyNum5")->setText(QStringLiteral("5"));
+                click(step == QLatin1Char('C') ? "BtCheck" : "BtNearCheck");
+                break;
+            case 'Z': list()->setFocus(); undo(); break;
+            case 'Y': list()->setFocus(); redoY(); break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QString shown;
+        for (const char* name : {"BtSave", "BtMakeNo", "BtStats", "BtSaveHit"})
+            shown += button(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(shown, enabled);
+        QVERIFY(platform->messages.isEmpty());
+    }
+
     void historyKeepsAtLeastFiftySteps()
     {
         for (int i = 0; i < 55; ++i)
