@@ -92,10 +92,11 @@ Roster RosterSnapshot::Rows() const
 }
 
 // One change of the roster: the rows, file name and status line before and after it.
+// Check marks are no step; they stay with the characters across undo and redo.
 class RosterDocument::Step : public QUndoCommand {
 public:
     Step(RosterDocument& document, const QString& text, RosterSnapshot before, Origin originBefore,
-         const QString& statusBefore, bool clearsHits)
+         const QString& statusBefore, bool clearsHits, bool sameCharacters)
         : QUndoCommand(text),
           document_(document),
           before_(std::move(before)),
@@ -104,18 +105,25 @@ public:
           originAfter_(document.origin_),
           statusBefore_(statusBefore),
           statusAfter_(document.status_),
-          clearsHits_(clearsHits)
+          clearsHits_(clearsHits),
+          sameCharacters_(sameCharacters)
     {
     }
 
-    void undo() override { document_.Restore(before_, originBefore_, statusBefore_, clearsHits_); }
+    void undo() override
+    {
+        // The marks set since are kept for a redo.
+        after_ = RosterSnapshot::Of(document_.rows_);
+        document_.Restore(before_, originBefore_, statusBefore_, clearsHits_, sameCharacters_);
+    }
 
     void redo() override
     {
         // The change itself was made before the step was pushed.
         if (std::exchange(pushed_, false))
             return;
-        document_.Restore(after_, originAfter_, statusAfter_, clearsHits_);
+        before_ = RosterSnapshot::Of(document_.rows_);
+        document_.Restore(after_, originAfter_, statusAfter_, clearsHits_, sameCharacters_);
     }
 
 private:
@@ -127,6 +135,8 @@ private:
     QString statusBefore_;
     QString statusAfter_;
     bool clearsHits_;
+    // Row n before is row n after (all but opening a file): the marks go over by row.
+    bool sameCharacters_;
     bool pushed_ = true;
 };
 
@@ -176,27 +186,33 @@ QString RosterDocument::RandomDigits(int count)
 }
 
 void RosterDocument::PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
-                              const QString& statusBefore, bool clearsHits)
+                              const QString& statusBefore, bool clearsHits, bool sameCharacters)
 {
-    undo_->push(new Step(*this, text, std::move(before), std::move(originBefore), statusBefore, clearsHits));
+    undo_->push(new Step(*this, text, std::move(before), std::move(originBefore), statusBefore, clearsHits,
+                         sameCharacters));
 }
 
 void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status,
-                             bool clearHits)
+                             bool clearHits, bool keepMarks)
 {
+    Roster restored = rows.Rows();
+    if (keepMarks) {
+        for (std::size_t i = 0; i < std::min(restored.size(), rows_.size()); ++i)
+            restored[i].checked = rows_[i].checked;
+    }
     // Undoing a change of numbers takes the colours of the last check with it, as the
     // change itself did.
     if (clearHits) {
         hitDim_.Clear();
         emit hitsChanged();
     }
-    if (rows.RowCount() == rows_.size()) {
-        rows_ = rows.Rows();
+    if (restored.size() == rows_.size()) {
+        rows_ = std::move(restored);
         if (!rows_.empty())
             emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
     } else {
         emit aboutToReplaceRows();
-        rows_ = rows.Rows();
+        rows_ = std::move(restored);
         emit rowsReplaced();
     }
     origin_.present = origin.present;
@@ -225,7 +241,7 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     origin_.present = origin_.present || result.fileExisted;
     if (adoptName)
         SetFileName(path);
-    PushStep(QStringLiteral("開く"), std::move(before), std::move(originBefore), status_, true);
+    PushStep(QStringLiteral("開く"), std::move(before), std::move(originBefore), status_, true, false);
     // What was just read is what the file holds.
     if (result.fileExisted)
         undo_->setClean();

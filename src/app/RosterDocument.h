@@ -74,7 +74,8 @@ public:
     bool Rename(int row, std::string name);
     // The character editor's result for a row: its name and ten numbers.
     void ApplyEdit(int row, std::string name, const std::vector<std::string>& numbers);
-    // The check mark targeted generation reads; not a step.
+    // The check mark targeted generation reads; not a step (the file never holds it), and
+    // undo and redo leave it with its character.
     void SetChecked(int row, bool checked);
 
     // The exclusion list in force: the numbers generation rejects when CbOldPom is checked.
@@ -141,10 +142,13 @@ private:
     };
 
     // Records a change already made as one step of the history.
+    // sameCharacters: row n stays the same character (false when a file replaces the rows).
     void PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
-                  const QString& statusBefore, bool clearsHits);
-    // Brings back the state a step kept.
-    void Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status, bool clearHits);
+                  const QString& statusBefore, bool clearsHits, bool sameCharacters = true);
+    // Brings back the state a step kept; with keepMarks the rows that exist now keep their
+    // check marks.
+    void Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status, bool clearHits,
+                 bool keepMarks);
     void SetFileName(const QString& fileName);
 
     Roster rows_;

@@ -375,6 +375,53 @@ private slots:
         QVERIFY(platform->messages.isEmpty());
     }
 
+    // Check marks are no step: undo and redo leave them with the characters that are still
+    // there. Steps: N a new character, O a file of two rows opened, 0 to 9 the mark of that
+    // row switched, Z undo, Y redo. Expected: each row's mark.
+    void marksStayWithTheirCharacters_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("marks");
+        QTest::newRow("added twice, first marked, undone, redone") << "NN0ZY" << "10";
+        QTest::newRow("marked, a character added and undone") << "N0NZ" << "1";
+        QTest::newRow("second marked, then taken back and put back") << "NN1ZY" << "01";
+        QTest::newRow("marked after the undo, kept by the redo") << "NNZ0Y" << "10";
+        QTest::newRow("marked, opened over, undone") << "N0OZ" << "1";
+        QTest::newRow("opened, marked, undone, redone") << "N0O1ZY" << "01";
+        QTest::newRow("unmarked after a redo") << "N0NZY0" << "00";
+    }
+
+    void marksStayWithTheirCharacters()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, marks);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        model()->setCheckBoxes(true);
+        for (const QChar step : steps) {
+            if (step.isDigit()) {
+                const QModelIndex name = model()->index(step.digitValue(), 0);
+                const bool marked = name.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                QVERIFY(model()->setData(name, marked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+                continue;
+            }
+            switch (step.toLatin1()) {
+            case 'N': click("BtNew"); break;
+            case 'O': AnswerFileDialog(two); click("BtOpen"); break;
+            case 'Z': list()->setFocus(); undo(); break;
+            case 'Y': list()->setFocus(); redoY(); break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QString shown;
+        for (int r = 0; r < rows(); ++r)
+            shown += model()->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? QLatin1Char('1')
+                                                                                           : QLatin1Char('0');
+        QCOMPARE(shown, marks);
+        // Marks are no change of the roster.
+        QCOMPARE(document->UndoCount(), static_cast<int>(steps.count(QLatin1Char('N')) + steps.count(QLatin1Char('O')) -
+                                                          steps.count(QLatin1Char('Z')) + steps.count(QLatin1Char('Y'))));
+    }
+
     void historyKeepsAtLeastFiftySteps()
     {
         for (int i = 0; i < 55; ++i)
