@@ -148,8 +148,6 @@ RosterDocument::RosterDocument(QObject* parent)
 {
     random_.Seed(ClockSeed());
     undo_->setUndoLimit(kUndoSteps);
-    connect(undo_.get(), &QUndoStack::indexChanged, this, &RosterDocument::historyChanged);
-    connect(undo_.get(), &QUndoStack::cleanChanged, this, &RosterDocument::historyChanged);
 }
 
 void RosterDocument::SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions)
@@ -190,6 +188,9 @@ void RosterDocument::PushStep(const QString& text, RosterSnapshot before, Origin
 {
     undo_->push(new Step(*this, text, std::move(before), std::move(originBefore), statusBefore, clearsHits,
                          sameCharacters));
+    // Said here for every step, whatever the stack says at its limit.
+    emit historyChanged();
+    NoteModified();
 }
 
 void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status,
@@ -245,6 +246,7 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     // What was just read is what the file holds.
     if (result.fileExisted)
         undo_->setClean();
+    NoteModified();
     return result;
 }
 
@@ -254,6 +256,7 @@ void RosterDocument::Save(const QString& path)
     rosterFiles_.push_back(ToPath(path));
     SetFileName(path);
     undo_->setClean();
+    NoteModified();
 }
 
 bool RosterDocument::AddCharacter()
@@ -385,6 +388,8 @@ bool RosterDocument::Undo()
     if (generating_ || !undo_->canUndo())
         return false;
     undo_->undo();
+    emit historyChanged();
+    NoteModified();
     return true;
 }
 
@@ -393,6 +398,8 @@ bool RosterDocument::Redo()
     if (generating_ || !undo_->canRedo())
         return false;
     undo_->redo();
+    emit historyChanged();
+    NoteModified();
     return true;
 }
 
@@ -414,6 +421,14 @@ int RosterDocument::UndoCount() const
 bool RosterDocument::IsModified() const
 {
     return !undo_->isClean();
+}
+
+void RosterDocument::NoteModified()
+{
+    if (IsModified() == modified_)
+        return;
+    modified_ = !modified_;
+    emit modifiedChanged(modified_);
 }
 
 std::string RosterDocument::RosterBytes() const

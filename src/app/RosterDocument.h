@@ -126,8 +126,10 @@ signals:
     void hitsChanged();
     void statusChanged(const QString& text);
     void fileNameChanged(const QString& fileName);
-    // A step was made, undone or redone, or the roster was saved.
+    // A step was made, undone or redone.
     void historyChanged();
+    // The roster now differs from its file, or no longer does (saved, opened, undone back).
+    void modifiedChanged(bool modified);
     // A new exclusion list is in force; the view says how the memos show it.
     void exclusionListChanged(const ExclusionView& view);
 
@@ -150,6 +152,8 @@ private:
     void Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status, bool clearHits,
                  bool keepMarks);
     void SetFileName(const QString& fileName);
+    // Announces a change of IsModified().
+    void NoteModified();
 
     Roster rows_;
     _TinyDim charDim_;
@@ -160,6 +164,7 @@ private:
     RandomSource random_;
     std::shared_ptr<const ExclusionIndex> exclusions_;
     bool generating_ = false;
+    bool modified_ = false;
     std::unique_ptr<QUndoStack> undo_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
+#include <QPointer>
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 
 namespace Ui {
@@ -26,6 +28,16 @@ class TFmOrbNo;
 class TFmDelNo;
 class ExclusionLoad;
 struct ExclusionView;
+
+// Hands the undo keys pressed in a text box of the window to the window's own shortcuts.
+class UndoKeysToWindow : public QObject {
+public:
+    explicit UndoKeysToWindow(QWidget* window);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+};
 
 // The main window: the roster list, the winning numbers, the options and every action.
 // Handlers read the widgets, call one operation of the document and show the result.
@@ -98,7 +110,8 @@ private slots:
     void BtMakeNoClick();
     // The statistics dialog (sMainStats.cpp).
     void BtStatsClick();
-    // Undo and redo of the roster's steps (sMainKeys.cpp).
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z: undo and redo of what the player changed last, the
+    // focused box's typing or the roster (sMainKeys.cpp).
     void UndoClick();
     void RedoClick();
 
@@ -119,6 +132,11 @@ private:
     void FollowDocument();
     // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
     void SetUpKeys();
+    // Undo and redo of the roster's steps.
+    bool UndoRoster();
+    bool RedoRoster();
+    // Notes every box's text as older than the roster's last change.
+    void MarkBoxesOlder();
     // The list's rename by a click on the selected name.
     void WatchListClicks(QEvent* event);
     void RenameClickedName();
@@ -140,6 +158,11 @@ private:
     // The names the save and open dialogs offer next.
     QString saveFileName_ = QStringLiteral("CharList.txt");
     QString openFileName_;
+
+    // What Ctrl+Z undid, last at the back, for Ctrl+Y to redo in turn: a box, or nothing
+    // for the roster.
+    std::vector<QPointer<QLineEdit>> undone_;
+    bool steppingHistory_ = false;
 
     // Number generation (sMainGenerate.cpp).
     GenerationOptions OptionStates() const;

@@ -422,6 +422,68 @@ private slots:
                                                           steps.count(QLatin1Char('Z')) + steps.count(QLatin1Char('Y'))));
     }
 
+    // Ctrl+Z undoes what the player changed last: the focused box's typing when it came after
+    // the roster's last change, else the roster; Ctrl+Y and Ctrl+Shift+Z redo in the same
+    // order. Every key goes to the widget that has the focus, which starts in the 1等 box.
+    // Keys, one a word: ^N, ^O (a file of two rows), F5, ^Z, ^Y, ^+Z, "list" (the list takes
+    // the focus); anything else is typed. The state: rows | first number of row 1 | the 1等 box.
+    void undoKeysFollowWhatChangedLast_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("two new, numbers, undo") << "^N ^N F5 ^Z" << "2| |";
+        QTest::newRow("two new, numbers, undo, redo") << "^N ^N F5 ^Z ^Y" << "2|#|";
+        QTest::newRow("typed, file opened over the roster, undo") << "^N 12345 ^O ^Z" << "1| |12345";
+        QTest::newRow("typed, file opened, undo, redo") << "^N 12345 ^O ^Z ^+Z" << "2|11111|12345";
+        QTest::newRow("new, typed, undo") << "^N 123 ^Z" << "1| |";
+        QTest::newRow("new, typed, undo twice") << "^N 123 ^Z ^Z" << "0||";
+        QTest::newRow("new, typed, undo twice, redo") << "^N 123 ^Z ^Z ^Y" << "1| |";
+        QTest::newRow("new, typed, undo twice, redo twice") << "^N 123 ^Z ^Z ^Y ^Y" << "1| |123";
+        QTest::newRow("typed, new, undo") << "123 ^N ^Z" << "0||123";
+        // With no roster step left, the older typing is next.
+        QTest::newRow("typed, new, undo twice") << "123 ^N ^Z ^Z" << "0||";
+        QTest::newRow("typed, new, undo twice, redo") << "123 ^N ^Z ^Z ^+Z" << "0||123";
+        QTest::newRow("typed, new, undo twice, redo twice") << "123 ^N ^Z ^Z ^+Z ^+Z" << "1| |123";
+        QTest::newRow("typed, new, from the list undo") << "123 ^N 45 list ^Z" << "0||12345";
+    }
+
+    void undoKeysFollowWhatChangedLast()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, state);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        auto* first = find<QLineEdit>("EdLuckyNum");
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first));
+        for (const QString& key : keys.split(QLatin1Char(' '))) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (key == QStringLiteral("^N")) {
+                QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+            } else if (key == QStringLiteral("^O")) {
+                AnswerFileDialog(two);
+                QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+            } else if (key == QStringLiteral("F5")) {
+                QTest::keyClick(focus, Qt::Key_F5);
+            } else if (key == QStringLiteral("^Z")) {
+                QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+            } else if (key == QStringLiteral("^Y")) {
+                QTest::keyClick(focus, Qt::Key_Y, Qt::ControlModifier);
+            } else if (key == QStringLiteral("^+Z")) {
+                QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            } else if (key == QStringLiteral("list")) {
+                list()->setFocus();
+            } else {
+                QTest::keyClicks(focus, key);
+            }
+        }
+        QString number = rows() > 0 ? cell(0, 1) : QString();
+        if (number.size() == 5 && number != QStringLiteral("11111"))
+            number = QStringLiteral("#");
+        QCOMPARE(QStringLiteral("%1|%2|%3").arg(rows()).arg(number, first->text()), state);
+        QVERIFY(platform->messages.isEmpty());
+    }
+
     void historyKeepsAtLeastFiftySteps()
     {
         for (int i = 0; i < 55; ++i)
