@@ -282,7 +282,7 @@ bool RosterDocument::Rename(int row, std::string name)
     RosterSnapshot before = RosterSnapshot::Of(rows_);
     rows_[static_cast<std::size_t>(row)].name = std::move(name);
     emit rowsChanged(row, row);
-    PushStep(QStringLiteral("キャラ名変更"), std::move(before), origin_, status_, false);
+    PushStep(QStringLiteral("名前変更"), std::move(before), origin_, status_, false);
     return true;
 }
 
@@ -299,7 +299,7 @@ void RosterDocument::ApplyEdit(int row, std::string name, const std::vector<std:
         target.orbs[i] = i < numbers.size() ? numbers[i] : std::string();
     emit hitsChanged();
     emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
-    PushStep(QStringLiteral("キャラ編集"), std::move(before), origin_, status_, true);
+    PushStep(QStringLiteral("編集"), std::move(before), origin_, status_, true);
 }
 
 void RosterDocument::SetChecked(int row, bool checked)
@@ -411,6 +411,16 @@ bool RosterDocument::CanUndo() const
 bool RosterDocument::CanRedo() const
 {
     return undo_->canRedo();
+}
+
+QString RosterDocument::UndoText() const
+{
+    return undo_->undoText();
+}
+
+QString RosterDocument::RedoText() const
+{
+    return undo_->redoText();
 }
 
 int RosterDocument::UndoCount() const

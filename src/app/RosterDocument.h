@@ -104,6 +104,9 @@ public:
     bool Redo();
     bool CanUndo() const;
     bool CanRedo() const;
+    // The name of the step Undo or Redo would take: 開く, キャラ追加, 名前変更, 編集, 番号作成.
+    QString UndoText() const;
+    QString RedoText() const;
     int UndoCount() const;
     // Whether the roster changed since it was opened or last saved.
     bool IsModified() const;

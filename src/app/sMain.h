@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QTimer;
 
 namespace Ui {
@@ -132,9 +134,12 @@ private:
     void FollowDocument();
     // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
     void SetUpKeys();
-    // Undo and redo of the roster's steps.
+    // Undo and redo of the roster's steps, said on the status line.
     bool UndoRoster();
     bool RedoRoster();
+    // The list's menu (right click or the menu key): undo and redo with their steps' names.
+    void SetUpListMenu();
+    void ShowListMenu(const QPoint& at);
     // Notes every box's text as older than the roster's last change.
     void MarkBoxesOlder();
     // The list's rename by a click on the selected name.
@@ -163,6 +168,9 @@ private:
     // for the roster.
     std::vector<QPointer<QLineEdit>> undone_;
     bool steppingHistory_ = false;
+    QMenu* listMenu_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
 
     // Number generation (sMainGenerate.cpp).
     GenerationOptions OptionStates() const;

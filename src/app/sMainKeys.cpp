@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTreeView>
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -62,6 +65,7 @@ void TFmMain::SetUpKeys()
             undone_.clear();
         MarkBoxesOlder();
     });
+    SetUpListMenu();
 
     // Each winning-number box is named by the label beside it.
     const std::pair<QLabel*, QLineEdit*> boxes[] = {{ui->LbTop1, ui->EdLuckyNum},
@@ -76,6 +80,9 @@ void TFmMain::SetUpKeys()
 }
 
 namespace {
+
+// How long the status line says what an undo or redo took.
+constexpr int kStepNoteMilliseconds = 10000;
 
 // The property that keeps a box's text as it was at the roster's last change.
 constexpr char kTextAtStep[] = "pykoraTextAtStep";
@@ -161,20 +168,70 @@ void TFmMain::RedoClick()
 
 bool TFmMain::UndoRoster()
 {
+    const QString step = document_.UndoText();
     const bool stepping = std::exchange(steppingHistory_, true);
     const bool undone = document_.Undo();
     steppingHistory_ = stepping;
-    if (undone)
-        undone_.push_back(nullptr);
-    return undone;
+    if (!undone)
+        return false;
+    undone_.push_back(nullptr);
+    // Nothing else shows what went; the result line comes back after a while or with the
+    // next change.
+    ui->StatusBar->showMessage(QStringLiteral("元に戻しました：%1").arg(step), kStepNoteMilliseconds);
+    return true;
 }
 
 bool TFmMain::RedoRoster()
 {
+    const QString step = document_.RedoText();
     const bool stepping = std::exchange(steppingHistory_, true);
     const bool redone = document_.Redo();
     steppingHistory_ = stepping;
-    return redone;
+    if (!redone)
+        return false;
+    ui->StatusBar->showMessage(QStringLiteral("やり直しました：%1").arg(step), kStepNoteMilliseconds);
+    return true;
+}
+
+void TFmMain::SetUpListMenu()
+{
+    // There is no menu bar: the list's own menu shows that undo exists and what it would take.
+    QTreeView* list = ui->LvList;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    listMenu_ = new QMenu(this);
+    listMenu_->setObjectName(QStringLiteral("LvListMenu"));
+    const auto item = [this](const char* name, const QKeySequence& key, bool (TFmMain::*handler)()) {
+        QAction* action = listMenu_->addAction(QString());
+        action->setObjectName(QString::fromLatin1(name));
+        // Shown beside the text; the window's own shortcuts do the work.
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { Guarded(platform_, [&] { (this->*handler)(); }); });
+        return action;
+    };
+    undoAction_ = item("UndoAction", QKeySequence(Qt::CTRL | Qt::Key_Z), &TFmMain::UndoRoster);
+    redoAction_ = item("RedoAction", QKeySequence(Qt::CTRL | Qt::Key_Y), &TFmMain::RedoRoster);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        ShowListMenu(list->viewport()->mapToGlobal(at));
+    });
+    // Back to the result line once the roster changes again.
+    connect(&document_, &RosterDocument::statusChanged, ui->StatusBar, &QStatusBar::clearMessage);
+    connect(&document_, &RosterDocument::historyChanged, ui->StatusBar, &QStatusBar::clearMessage);
+}
+
+void TFmMain::ShowListMenu(const QPoint& at)
+{
+    const auto named = [](const QString& what, const QString& step) {
+        return step.isEmpty() ? what : what + QStringLiteral("：") + step;
+    };
+    const bool idle = !document_.Generating();
+    undoAction_->setText(named(QStringLiteral("元に戻す"), document_.UndoText()));
+    undoAction_->setEnabled(idle && document_.CanUndo());
+    redoAction_->setText(named(QStringLiteral("やり直し"), document_.RedoText()));
+    redoAction_->setEnabled(idle && document_.CanRedo());
+    listMenu_->popup(at);
 }
 
 } // namespace pykora

@@ -11,9 +11,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -482,6 +485,122 @@ private slots:
             number = QStringLiteral("#");
         QCOMPARE(QStringLiteral("%1|%2|%3").arg(rows()).arg(number, first->text()), state);
         QVERIFY(platform->messages.isEmpty());
+    }
+
+    // The list's menu, as the right mouse button or the menu key opens it.
+    QMenu* openListMenu(bool byKey)
+    {
+        auto* menu = find<QMenu>("LvListMenu");
+        menu->hide();
+        // What the platform makes of the right button or the menu key; QTest's clicks and keys
+        // reach the widget directly and make none.
+        const QPoint at(10, 10);
+        if (byKey) {
+            list()->setFocus();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, list()->mapToGlobal(at));
+            QApplication::sendEvent(list(), &event);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &event);
+        }
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            qFatal("the list's menu did not open");
+        return menu;
+    }
+    QAction* action(QMenu* menu, const char* name) const
+    {
+        auto* found = menu->findChild<QAction*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no action %s", name);
+        return found;
+    }
+    void choose(QMenu* menu, QAction* item)
+    {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+    QString statusNote() const { return find<QStatusBar>("StatusBar")->currentMessage(); }
+
+    // The menu names the step undo and redo would take, and greys what cannot be done.
+    // Steps: N a new character, O a file opened, F numbers made, R a rename, E the editor's
+    // result, Z undo. The entries as "text/enabled".
+    void listMenuNamesTheSteps_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("undoEntry");
+        QTest::addColumn<QString>("redoEntry");
+        QTest::newRow("nothing yet") << "" << false << "元に戻す/0" << "やり直し/0";
+        QTest::newRow("new character") << "N" << false << "元に戻す：キャラ追加/1" << "やり直し/0";
+        QTest::newRow("numbers") << "NF" << true << "元に戻す：番号作成/1" << "やり直し/0";
+        QTest::newRow("opened") << "O" << false << "元に戻す：開く/1" << "やり直し/0";
+        QTest::newRow("renamed") << "NR" << true << "元に戻す：名前変更/1" << "やり直し/0";
+        QTest::newRow("edited") << "NE" << false << "元に戻す：編集/1" << "やり直し/0";
+        QTest::newRow("undone to nothing") << "NZ" << true << "元に戻す/0" << "やり直し：キャラ追加/1";
+        QTest::newRow("undone once of two") << "NFZ" << false << "元に戻す：キャラ追加/1" << "やり直し：番号作成/1";
+    }
+
+    void listMenuNamesTheSteps()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, byKey);
+        QFETCH(QString, undoEntry);
+        QFETCH(QString, redoEntry);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        for (const QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'N': click("BtNew"); break;
+            case 'O': AnswerFileDialog(two); click("BtOpen"); break;
+            case 'F': click("BtMakeNo"); break;
+            case 'R': QVERIFY(model()->setData(model()->index(0, 0), QStringLiteral("Bob"), Qt::EditRole)); break;
+            case 'E': document->ApplyEdit(0, "Eve", std::vector<std::string>(10, "12345")); break;
+            case 'Z': list()->setFocus(); undo(); break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QMenu* menu = openListMenu(byKey);
+        const auto entry = [](const QAction* item) {
+            return item->text() + (item->isEnabled() ? QStringLiteral("/1") : QStringLiteral("/0"));
+        };
+        QCOMPARE(entry(action(menu, "UndoAction")), undoEntry);
+        QCOMPARE(entry(action(menu, "RedoAction")), redoEntry);
+        QCOMPARE(action(menu, "UndoAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(action(menu, "RedoAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+        menu->hide();
+    }
+
+    // After an undo or redo, by the menu or the keys, the status line says which step it was.
+    void undoAndRedoSayWhatTheyTook()
+    {
+        click("BtNew");
+        click("BtMakeNo");
+        const QStringList made = rowTexts();
+        QMenu* menu = openListMenu(false);
+        choose(menu, action(menu, "UndoAction"));
+        QCOMPARE(cell(0, 1), QStringLiteral(" "));
+        QCOMPARE(statusNote(), QStringLiteral("元に戻しました：番号作成"));
+
+        menu = openListMenu(true);
+        choose(menu, action(menu, "RedoAction"));
+        QCOMPARE(rowTexts(), made);
+        QCOMPARE(statusNote(), QStringLiteral("やり直しました：番号作成"));
+
+        list()->setFocus();
+        undo();
+        undo();
+        QCOMPARE(rows(), 0);
+        QCOMPARE(statusNote(), QStringLiteral("元に戻しました：キャラ追加"));
+        redoShiftZ();
+        QCOMPARE(statusNote(), QStringLiteral("やり直しました：キャラ追加"));
+        // The next change brings the result line back.
+        click("BtNew");
+        QCOMPARE(statusNote(), QString());
+        // Nothing undone, nothing said.
+        undo();
+        undo();
+        undo();
+        undo();
+        QCOMPARE(rows(), 0);
+        QCOMPARE(statusNote(), QStringLiteral("元に戻しました：キャラ追加"));
     }
 
     void historyKeepsAtLeastFiftySteps()
