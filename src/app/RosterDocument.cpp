@@ -1,11 +1,13 @@
 #include "RosterDocument.h"
 
+#include "Locations.h"
 #include "Messages.h"
 #include "Text.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <utility>
 
 namespace pykora {
@@ -90,41 +92,51 @@ Roster RosterSnapshot::Rows() const
 }
 
 // One change of the roster: the rows, file name and status line before and after it.
+// Check marks are no step; they stay with the characters across undo and redo.
 class RosterDocument::Step : public QUndoCommand {
 public:
-    Step(RosterDocument& document, const QString& text, RosterSnapshot before, const QString& fileBefore,
-         const QString& statusBefore, bool clearsHits)
+    Step(RosterDocument& document, const QString& text, RosterSnapshot before, Origin originBefore,
+         const QString& statusBefore, bool clearsHits, bool sameCharacters)
         : QUndoCommand(text),
           document_(document),
           before_(std::move(before)),
           after_(RosterSnapshot::Of(document.rows_)),
-          fileBefore_(fileBefore),
-          fileAfter_(document.fileName_),
+          originBefore_(std::move(originBefore)),
+          originAfter_(document.origin_),
           statusBefore_(statusBefore),
           statusAfter_(document.status_),
-          clearsHits_(clearsHits)
+          clearsHits_(clearsHits),
+          sameCharacters_(sameCharacters)
     {
     }
 
-    void undo() override { document_.Restore(before_, fileBefore_, statusBefore_, clearsHits_); }
+    void undo() override
+    {
+        // The marks set since are kept for a redo.
+        after_ = RosterSnapshot::Of(document_.rows_);
+        document_.Restore(before_, originBefore_, statusBefore_, clearsHits_, sameCharacters_);
+    }
 
     void redo() override
     {
         // The change itself was made before the step was pushed.
         if (std::exchange(pushed_, false))
             return;
-        document_.Restore(after_, fileAfter_, statusAfter_, clearsHits_);
+        before_ = RosterSnapshot::Of(document_.rows_);
+        document_.Restore(after_, originAfter_, statusAfter_, clearsHits_, sameCharacters_);
     }
 
 private:
     RosterDocument& document_;
     RosterSnapshot before_;
     RosterSnapshot after_;
-    QString fileBefore_;
-    QString fileAfter_;
+    Origin originBefore_;
+    Origin originAfter_;
     QString statusBefore_;
     QString statusAfter_;
     bool clearsHits_;
+    // Row n before is row n after (all but opening a file): the marks go over by row.
+    bool sameCharacters_;
     bool pushed_ = true;
 };
 
@@ -160,10 +172,10 @@ void RosterDocument::SetStatusText(const QString& text)
 
 void RosterDocument::SetFileName(const QString& fileName)
 {
-    if (fileName_ == fileName)
+    if (origin_.fileName == fileName)
         return;
-    fileName_ = fileName;
-    emit fileNameChanged(fileName_);
+    origin_.fileName = fileName;
+    emit fileNameChanged(origin_.fileName);
 }
 
 QString RosterDocument::RandomDigits(int count)
@@ -171,31 +183,41 @@ QString RosterDocument::RandomDigits(int count)
     return QString::fromStdString(random_.RandomDigits(count));
 }
 
-void RosterDocument::PushStep(const QString& text, RosterSnapshot before, const QString& fileBefore,
-                              const QString& statusBefore, bool clearsHits)
+void RosterDocument::PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
+                              const QString& statusBefore, bool clearsHits, bool sameCharacters)
 {
-    undo_->push(new Step(*this, text, std::move(before), fileBefore, statusBefore, clearsHits));
+    undo_->push(new Step(*this, text, std::move(before), std::move(originBefore), statusBefore, clearsHits,
+                         sameCharacters));
+    // Said here for every step, whatever the stack says at its limit.
+    emit historyChanged();
+    NoteModified();
 }
 
-void RosterDocument::Restore(const RosterSnapshot& rows, const QString& fileName, const QString& status,
-                             bool clearHits)
+void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status,
+                             bool clearHits, bool keepMarks)
 {
+    Roster restored = rows.Rows();
+    if (keepMarks) {
+        for (std::size_t i = 0; i < std::min(restored.size(), rows_.size()); ++i)
+            restored[i].checked = rows_[i].checked;
+    }
     // Undoing a change of numbers takes the colours of the last check with it, as the
     // change itself did.
     if (clearHits) {
         hitDim_.Clear();
         emit hitsChanged();
     }
-    if (rows.RowCount() == rows_.size()) {
-        rows_ = rows.Rows();
+    if (restored.size() == rows_.size()) {
+        rows_ = std::move(restored);
         if (!rows_.empty())
             emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
     } else {
         emit aboutToReplaceRows();
-        rows_ = rows.Rows();
+        rows_ = std::move(restored);
         emit rowsReplaced();
     }
-    SetFileName(fileName);
+    origin_.present = origin.present;
+    SetFileName(origin.fileName);
     SetStatusText(status);
 }
 
@@ -207,27 +229,34 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     const RosterLoadResult result = LoadRoster(ToPath(path), loadedDim, loaded);
 
     RosterSnapshot before = RosterSnapshot::Of(rows_);
-    const QString fileBefore = fileName_;
+    Origin originBefore = origin_;
     emit aboutToReplaceRows();
     charDim_ = std::move(loadedDim);
     hitDim_.Clear();
     rows_ = std::move(loaded);
     emit rowsReplaced();
     emit hitsChanged();
+    if (result.fileExisted)
+        rosterFiles_.push_back(ToPath(path));
+    // No file at the path empties the rows and leaves the rest as it was.
+    origin_.present = origin_.present || result.fileExisted;
     if (adoptName)
         SetFileName(path);
-    PushStep(QStringLiteral("開く"), std::move(before), fileBefore, status_, true);
+    PushStep(QStringLiteral("開く"), std::move(before), std::move(originBefore), status_, true, false);
     // What was just read is what the file holds.
     if (result.fileExisted)
         undo_->setClean();
+    NoteModified();
     return result;
 }
 
 void RosterDocument::Save(const QString& path)
 {
     SaveRoster(ToPath(path), charDim_, rows_);
+    rosterFiles_.push_back(ToPath(path));
     SetFileName(path);
     undo_->setClean();
+    NoteModified();
 }
 
 bool RosterDocument::AddCharacter()
@@ -235,12 +264,14 @@ bool RosterDocument::AddCharacter()
     if (rows_.size() >= static_cast<std::size_t>(kMaxCharacters))
         return false;
     RosterSnapshot before = RosterSnapshot::Of(rows_);
+    Origin originBefore = origin_;
     const int at = static_cast<int>(rows_.size());
     emit aboutToAppendRow(at);
     rows_.push_back(NewCharacter());
+    origin_.present = true;
     emit rowAppended(at);
     ClearHits();
-    PushStep(QStringLiteral("キャラ追加"), std::move(before), fileName_, status_, true);
+    PushStep(QStringLiteral("キャラ追加"), std::move(before), std::move(originBefore), status_, true);
     return true;
 }
 
@@ -251,7 +282,7 @@ bool RosterDocument::Rename(int row, std::string name)
     RosterSnapshot before = RosterSnapshot::Of(rows_);
     rows_[static_cast<std::size_t>(row)].name = std::move(name);
     emit rowsChanged(row, row);
-    PushStep(QStringLiteral("キャラ名変更"), std::move(before), fileName_, status_, false);
+    PushStep(QStringLiteral("名前変更"), std::move(before), origin_, status_, false);
     return true;
 }
 
@@ -268,7 +299,7 @@ void RosterDocument::ApplyEdit(int row, std::string name, const std::vector<std:
         target.orbs[i] = i < numbers.size() ? numbers[i] : std::string();
     emit hitsChanged();
     emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
-    PushStep(QStringLiteral("キャラ編集"), std::move(before), fileName_, status_, true);
+    PushStep(QStringLiteral("編集"), std::move(before), origin_, status_, true);
 }
 
 void RosterDocument::SetChecked(int row, bool checked)
@@ -313,7 +344,7 @@ GenerationResult RosterDocument::Generate(const GenerationOptions& options, cons
     // The endings placed before an abort stay, and are a change like any other.
     if (!rows_.empty())
         emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
-    PushStep(QStringLiteral("番号作成"), std::move(before), fileName_, statusBefore, true);
+    PushStep(QStringLiteral("番号作成"), std::move(before), origin_, statusBefore, true);
     return result;
 }
 
@@ -339,6 +370,14 @@ NearPinCounts RosterDocument::CheckNearPins(const NearPinNumbers& numbers)
     return counts;
 }
 
+bool RosterDocument::IsRosterFile(const QString& path) const
+{
+    const std::filesystem::path target = ToPath(path);
+    return IsSameFile(target, ToPath(origin_.fileName)) ||
+           std::any_of(rosterFiles_.begin(), rosterFiles_.end(),
+                       [&](const std::filesystem::path& file) { return IsSameFile(target, file); });
+}
+
 void RosterDocument::SaveHitResults(const QString& path) const
 {
     pykora::SaveHitResults(ToPath(path), rows_, hitDim_);
@@ -349,6 +388,8 @@ bool RosterDocument::Undo()
     if (generating_ || !undo_->canUndo())
         return false;
     undo_->undo();
+    emit historyChanged();
+    NoteModified();
     return true;
 }
 
@@ -357,6 +398,8 @@ bool RosterDocument::Redo()
     if (generating_ || !undo_->canRedo())
         return false;
     undo_->redo();
+    emit historyChanged();
+    NoteModified();
     return true;
 }
 
@@ -370,6 +413,16 @@ bool RosterDocument::CanRedo() const
     return undo_->canRedo();
 }
 
+QString RosterDocument::UndoText() const
+{
+    return undo_->undoText();
+}
+
+QString RosterDocument::RedoText() const
+{
+    return undo_->redoText();
+}
+
 int RosterDocument::UndoCount() const
 {
     return undo_->index();
@@ -378,6 +431,14 @@ int RosterDocument::UndoCount() const
 bool RosterDocument::IsModified() const
 {
     return !undo_->isClean();
+}
+
+void RosterDocument::NoteModified()
+{
+    if (IsModified() == modified_)
+        return;
+    modified_ = !modified_;
+    emit modifiedChanged(modified_);
 }
 
 std::string RosterDocument::RosterBytes() const

@@ -53,7 +53,7 @@ public:
     const _TinyDim& CharDim() const { return charDim_; }
     const _TinyDim& HitDim() const { return hitDim_; }
     // The roster file the roster was last opened from or saved to through the dialogs.
-    QString FileName() const { return fileName_; }
+    QString FileName() const { return origin_.fileName; }
     // The one-line result of the last generation or check.
     QString StatusText() const { return status_; }
     void SetStatusText(const QString& text);
@@ -74,7 +74,8 @@ public:
     bool Rename(int row, std::string name);
     // The character editor's result for a row: its name and ten numbers.
     void ApplyEdit(int row, std::string name, const std::vector<std::string>& numbers);
-    // The check mark targeted generation reads; not a step.
+    // The check mark targeted generation reads; not a step (the file never holds it), and
+    // undo and redo leave it with its character.
     void SetChecked(int row, bool checked);
 
     // The exclusion list in force: the numbers generation rejects when CbOldPom is checked.
@@ -94,15 +95,24 @@ public:
     PrizeCounts CheckPrizes(const std::vector<std::string>& winningList);
     NearPinCounts CheckNearPins(const NearPinNumbers& numbers);
     void SaveHitResults(const QString& path) const;
+    // Whether the path is a roster file: the one the roster is saved to, or any file read or
+    // written as a roster since the start (by path, link or hard link).
+    bool IsRosterFile(const QString& path) const;
 
     // Undo and redo; refused (false) while generation runs or when there is nothing to do.
     bool Undo();
     bool Redo();
     bool CanUndo() const;
     bool CanRedo() const;
+    // The name of the step Undo or Redo would take: 開く, キャラ追加, 名前変更, 編集, 番号作成.
+    QString UndoText() const;
+    QString RedoText() const;
     int UndoCount() const;
     // Whether the roster changed since it was opened or last saved.
     bool IsModified() const;
+    // Whether there is a roster to save and fill: a file was read or a character added (and
+    // that was not undone).
+    bool HasRoster() const { return origin_.present; }
 
     // The roster file's bytes as they would be saved.
     std::string RosterBytes() const;
@@ -119,6 +129,10 @@ signals:
     void hitsChanged();
     void statusChanged(const QString& text);
     void fileNameChanged(const QString& fileName);
+    // A step was made, undone or redone.
+    void historyChanged();
+    // The roster now differs from its file, or no longer does (saved, opened, undone back).
+    void modifiedChanged(bool modified);
     // A new exclusion list is in force; the view says how the memos show it.
     void exclusionListChanged(const ExclusionView& view);
 
@@ -126,21 +140,34 @@ private:
     class Step;
     friend class Step;
 
+    // What a step brings back besides the rows.
+    struct Origin {
+        QString fileName; // what the save dialog offers
+        bool present = false; // a file was read or a character added: there is a roster to save
+    };
+
     // Records a change already made as one step of the history.
-    void PushStep(const QString& text, RosterSnapshot before, const QString& fileBefore,
-                  const QString& statusBefore, bool clearsHits);
-    // Brings back the state a step kept.
-    void Restore(const RosterSnapshot& rows, const QString& fileName, const QString& status, bool clearHits);
+    // sameCharacters: row n stays the same character (false when a file replaces the rows).
+    void PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
+                  const QString& statusBefore, bool clearsHits, bool sameCharacters = true);
+    // Brings back the state a step kept; with keepMarks the rows that exist now keep their
+    // check marks.
+    void Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status, bool clearHits,
+                 bool keepMarks);
     void SetFileName(const QString& fileName);
+    // Announces a change of IsModified().
+    void NoteModified();
 
     Roster rows_;
     _TinyDim charDim_;
     _TinyDim hitDim_;
-    QString fileName_;
+    Origin origin_;
+    std::vector<std::filesystem::path> rosterFiles_;
     QString status_;
     RandomSource random_;
     std::shared_ptr<const ExclusionIndex> exclusions_;
     bool generating_ = false;
+    bool modified_ = false;
     std::unique_ptr<QUndoStack> undo_;
 };
 

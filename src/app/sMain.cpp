@@ -163,6 +163,8 @@ TFmMain::TFmMain(Platform& platform, RosterDocument& document, QWidget* parent)
     connect(&document_, &RosterDocument::fileNameChanged, this, [this](const QString& name) {
         saveFileName_ = name.isEmpty() ? QStringLiteral("CharList.txt") : name;
     });
+    connect(&document_, &RosterDocument::historyChanged, this, &TFmMain::FollowDocument);
+    FollowDocument();
 
     // The first idle moment of the event loop: by then every form exists.
     QTimer::singleShot(0, this, [this] { Guarded(platform_, [this] { ApplicationEventsIdle(); }); });
@@ -373,6 +375,15 @@ void TFmMain::KeepRecoveryCopy()
     }
 }
 
+void TFmMain::FollowDocument()
+{
+    // Undo, redo and open change whether there is a roster to save and fill. The hit-result
+    // button follows the checks alone: a check of no roster writes a file of no rows.
+    const bool roster = document_.HasRoster();
+    ui->BtSave->setEnabled(roster);
+    ui->BtMakeNo->setEnabled(roster);
+}
+
 QString TFmMain::RandomDigits(int count)
 {
     return document_.RandomDigits(count);
@@ -393,8 +404,6 @@ bool TFmMain::OpenRoster(const QString& path, bool adoptName)
     if (!result.fileExisted)
         return false;
 
-    ui->BtSave->setEnabled(true);
-    ui->BtMakeNo->setEnabled(true);
     ui->LvList->viewport()->repaint();
     platform_.ProcessMessages();
     return true;
@@ -437,8 +446,6 @@ void TFmMain::BtNewClick()
         platform_.ShowInfo(texts::FromCore(messages::kAddLimit), texts::ErrorTitle());
         return;
     }
-    ui->BtSave->setEnabled(true);
-    ui->BtMakeNo->setEnabled(true);
 }
 
 void TFmMain::WMDropFiles(const QStringList& paths)

@@ -5,13 +5,17 @@
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
+#include <QPointer>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QTimer;
 
 namespace Ui {
@@ -26,6 +30,16 @@ class TFmOrbNo;
 class TFmDelNo;
 class ExclusionLoad;
 struct ExclusionView;
+
+// Hands the undo keys pressed in a text box of the window to the window's own shortcuts.
+class UndoKeysToWindow : public QObject {
+public:
+    explicit UndoKeysToWindow(QWidget* window);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+};
 
 // The main window: the roster list, the winning numbers, the options and every action.
 // Handlers read the widgets, call one operation of the document and show the result.
@@ -42,7 +56,8 @@ public:
     // Reads a roster file into the list; false when no file exists at the path.
     bool LoadRoster(const QString& path);
     bool SaveRoster(const QString& path);
-    // Writes the hit-result file from the last prize check; always true.
+    // Writes the hit-result file from the last prize check; false (with a message) when the
+    // path is the roster's own file.
     bool SaveHitResults(const QString& fileName);
     // Five (or count) random digits from the program's one random source.
     QString RandomDigits(int count);
@@ -97,7 +112,8 @@ private slots:
     void BtMakeNoClick();
     // The statistics dialog (sMainStats.cpp).
     void BtStatsClick();
-    // Undo and redo of the roster's steps (sMainKeys.cpp).
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z: undo and redo of what the player changed last, the
+    // focused box's typing or the roster (sMainKeys.cpp).
     void UndoClick();
     void RedoClick();
 
@@ -114,8 +130,18 @@ private:
     void LayOutOptionPanel();
     void SetUpWinningNumbers();
     void SetUpStats();
+    // The buttons that need a roster follow the document.
+    void FollowDocument();
     // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
     void SetUpKeys();
+    // Undo and redo of the roster's steps, said on the status line.
+    bool UndoRoster();
+    bool RedoRoster();
+    // The list's menu (right click or the menu key): undo and redo with their steps' names.
+    void SetUpListMenu();
+    void ShowListMenu(const QPoint& at);
+    // Notes every box's text as older than the roster's last change.
+    void MarkBoxesOlder();
     // The list's rename by a click on the selected name.
     void WatchListClicks(QEvent* event);
     void RenameClickedName();
@@ -137,6 +163,14 @@ private:
     // The names the save and open dialogs offer next.
     QString saveFileName_ = QStringLiteral("CharList.txt");
     QString openFileName_;
+
+    // What Ctrl+Z undid, last at the back, for Ctrl+Y to redo in turn: a box, or nothing
+    // for the roster.
+    std::vector<QPointer<QLineEdit>> undone_;
+    bool steppingHistory_ = false;
+    QMenu* listMenu_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
 
     // Number generation (sMainGenerate.cpp).
     GenerationOptions OptionStates() const;

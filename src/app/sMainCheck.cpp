@@ -12,6 +12,7 @@
 #include "Texts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -198,6 +199,16 @@ void TFmMain::BtSaveHitClick()
 
 bool TFmMain::SaveHitResults(const QString& fileName)
 {
+    // The hit table in place of the roster would take its numbers, and the roster would still
+    // count as saved.
+    if (document_.IsRosterFile(fileName)) {
+        platform_.ShowInfo(QStringLiteral("%1 は名簿のファイルです。\n"
+                                          "当選結果で上書きすると名簿の番号が消えてしまうため、保存しませんでした。\n"
+                                          "別のファイル名を付けて保存してください。")
+                               .arg(QDir::toNativeSeparators(fileName)),
+                           texts::ErrorTitle());
+        return false;
+    }
     document_.SaveHitResults(fileName);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "Exclusions.h"
 #include "Filters.h"
 #include "Generation.h"
+#include "Locations.h"
 #include "Messages.h"
 #include "Prize.h"
 #include "RandomSource.h"
@@ -342,8 +343,7 @@ void RefuseOutputOverRoster(const std::string& rosterPath, const std::optional<s
 {
     if (!outPath || *outPath == kStandardOutput)
         return;
-    std::error_code ec;
-    if (std::filesystem::equivalent(PathArg(rosterPath), PathArg(*outPath), ec) && !ec)
+    if (IsSameFile(PathArg(rosterPath), PathArg(*outPath)))
         throw UsageError{"-o '" + *outPath + "' is the roster file itself; nothing written", false};
 }
 

@@ -32,6 +32,14 @@ std::filesystem::path FromEnvironment(const char* value)
 
 } // namespace
 
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 const char* ProcessEnvironment(const char* name)
 {
 #if defined(_WIN32)

@@ -9,6 +9,10 @@ namespace pykora {
 // user's keeps them beside the program; an installed copy, whose folder belongs to the
 // system, keeps them in the user's data folder.
 
+// Whether both paths name one existing file: the same path, a symbolic link to it, or a hard
+// link. False when either does not exist.
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Reads one environment variable as UTF-8; nullptr when it is not set.
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 

@@ -8,12 +8,16 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include <filesystem>
+#include <system_error>
 
 using guitest::ReadAll;
 using guitest::WriteAll;
@@ -522,6 +526,92 @@ private slots:
         AnswerFileDialog(path("names.txt"));
         click("BtSaveHit");
         QVERIFY(ReadAll(path("names.txt")).endsWith("\r\na\t\t\t\t\t\r\nNo Name\t\t\t\t\t\r\n"));
+    }
+
+    // The hit table must never take the place of the roster's numbers, whatever the path
+    // that names the roster's file.
+    void hitSaveRefusesTheRostersOwnFile_data()
+    {
+        QTest::addColumn<QString>("how");    // how the roster came: opened, dropped, saved, ...
+        QTest::addColumn<QString>("target"); // how the chosen path names the file
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("opened, same path") << "open" << "same" << true;
+        QTest::newRow("opened, dotted path") << "open" << "dotted" << true;
+        QTest::newRow("opened, symbolic link") << "open" << "symlink" << true;
+        QTest::newRow("opened, hard link") << "open" << "hardlink" << true;
+        QTest::newRow("dropped, same path") << "drop" << "same" << true;
+        QTest::newRow("saved, same path") << "save" << "same" << true;
+        QTest::newRow("saved, then undone and redone") << "save undo redo" << "same" << true;
+        QTest::newRow("opened, then another opened") << "open other" << "same" << true;
+        QTest::newRow("opened, another file") << "open" << "other" << false;
+    }
+
+    void hitSaveRefusesTheRostersOwnFile()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, target);
+        QFETCH(bool, refused);
+        QString roster = path("roster.txt");
+        QVERIFY(WriteAll(roster, kGoldenRoster));
+        if (how.startsWith(QStringLiteral("drop"))) {
+            window->WMDropFiles({roster});
+        } else {
+            AnswerFileDialog(roster);
+            click("BtOpen");
+        }
+        if (how.startsWith(QStringLiteral("save"))) {
+            roster = path("saved.txt");
+            AnswerFileDialog(roster);
+            click("BtSave");
+        }
+        if (how.endsWith(QStringLiteral("undo redo"))) {
+            QVERIFY(document->Undo());
+            QVERIFY(document->Redo());
+        }
+        if (how.endsWith(QStringLiteral("other"))) {
+            QVERIFY(WriteAll(path("other.txt"), kGoldenRoster));
+            AnswerFileDialog(path("other.txt"));
+            click("BtOpen");
+        }
+        const QByteArray rosterBytes = ReadAll(roster);
+        QCOMPARE(rows(), 3);
+
+        QString chosen = roster;
+        std::error_code ec;
+        if (target == QStringLiteral("dotted")) {
+            chosen = dir->path() + QStringLiteral("/./sub/../") + QFileInfo(roster).fileName();
+            QVERIFY(QDir().mkpath(path("sub")));
+        } else if (target == QStringLiteral("symlink")) {
+            chosen = path("link.txt");
+            std::filesystem::create_symlink(pykora::ToPath(roster), pykora::ToPath(chosen), ec);
+        } else if (target == QStringLiteral("hardlink")) {
+            chosen = path("hard.txt");
+            std::filesystem::create_hard_link(pykora::ToPath(roster), pykora::ToPath(chosen), ec);
+        } else if (target == QStringLiteral("other")) {
+            chosen = path("hits.txt");
+        }
+        if (ec)
+            QSKIP("links cannot be made here");
+
+        typeGoldenNumbers();
+        click("BtCheck");
+        platform->messages.clear();
+        AnswerFileDialog(chosen);
+        click("BtSaveHit");
+
+        QCOMPARE(ReadAll(roster), rosterBytes);
+        if (refused) {
+            QCOMPARE(platform->messages.size(), 1);
+            QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
+            QCOMPARE(platform->messages.first().text,
+                     QStringLiteral("%1 は名簿のファイルです。\n"
+                                    "当選結果で上書きすると名簿の番号が消えてしまうため、保存しませんでした。\n"
+                                    "別のファイル名を付けて保存してください。")
+                         .arg(QDir::toNativeSeparators(chosen)));
+        } else {
+            QVERIFY(platform->messages.isEmpty());
+            QCOMPARE(ReadAll(chosen), ReadAll(QStringLiteral(PYKORA_TEST_DATA "/hit_results.txt")));
+        }
     }
 
     void failedHitSaveShowsTheErrorBox()

@@ -11,9 +11,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -315,6 +318,291 @@ private slots:
         QCOMPARE(cell(2, 1), QStringLiteral(" "));
     }
 
+    // The buttons that need a roster follow it through undo, redo and open. Steps: N a new
+    // character, O a file of two rows opened, E an empty file, M a missing one, C a prize
+    // check, P a near-pin check, Z undo, Y redo. Expected: 保存, 番号作成, 統計, 当選結果保存.
+    void buttonsFollowTheRoster_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("nothing") << "" << "0000";
+        QTest::newRow("added") << "N" << "1110";
+        QTest::newRow("added, undone") << "NZ" << "0000";
+        QTest::newRow("added, undone, redone") << "NZY" << "1110";
+        QTest::newRow("two added, one undone") << "NNZ" << "1110";
+        QTest::newRow("opened, undone") << "OZ" << "0000";
+        QTest::newRow("opened, undone, redone") << "OZY" << "1110";
+        QTest::newRow("empty file opened") << "E" << "1100";
+        QTest::newRow("empty file opened, undone") << "EZ" << "0000";
+        QTest::newRow("missing file on a fresh window") << "M" << "0000";
+        QTest::newRow("missing file over a roster") << "NM" << "1100";
+        QTest::newRow("missing file over a roster, undone") << "NMZ" << "1110";
+        QTest::newRow("checked") << "NC" << "1111";
+        // The hit-result file needs a check, not a roster: a check of nothing writes no rows.
+        QTest::newRow("checked, undone to nothing") << "NCZ" << "0001";
+        QTest::newRow("checked, undone, redone") << "NCZY" << "1111";
+        QTest::newRow("near-pin after the check") << "NCP" << "1110";
+        QTest::newRow("opened over a check, undone") << "NCOZ" << "1110";
+    }
+
+    void buttonsFollowTheRoster()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, enabled);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        const QString empty = writeRoster("empty.txt", "");
+        for (const QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'N': click("BtNew"); break;
+            case 'O': AnswerFileDialog(two); click("BtOpen"); break;
+            case 'E': AnswerFileDialog(empty); click("BtOpen"); break;
+            case 'M': AnswerFileDialog(path("missing.txt")); click("BtOpen"); break;
+            case 'C':
+            case 'P':
+                find<QLineEdit>("EdLuckyNum")->setText(QStringLiteral("12345"));
+                find<QLineEdit>("EdLuckyNum2")->setText(QStringLiteral("2345"));
+                find<QLineEdit>("EdLuckyNum3")->setText(QStringLiteral("345"));
+                find<QLineEdit>("EdLuckyNum4")->setText(QStringLiteral("45"));
+                find<QLineEdit>("EdLuckyNum5")->setText(QStringLiteral("5"));
+                click(step == QLatin1Char('C') ? "BtCheck" : "BtNearCheck");
+                break;
+            case 'Z': list()->setFocus(); undo(); break;
+            case 'Y': list()->setFocus(); redoY(); break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QString shown;
+        for (const char* name : {"BtSave", "BtMakeNo", "BtStats", "BtSaveHit"})
+            shown += button(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(shown, enabled);
+        QVERIFY(platform->messages.isEmpty());
+    }
+
+    // Check marks are no step: undo and redo leave them with the characters that are still
+    // there. Steps: N a new character, O a file of two rows opened, 0 to 9 the mark of that
+    // row switched, Z undo, Y redo. Expected: each row's mark.
+    void marksStayWithTheirCharacters_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("marks");
+        QTest::newRow("added twice, first marked, undone, redone") << "NN0ZY" << "10";
+        QTest::newRow("marked, a character added and undone") << "N0NZ" << "1";
+        QTest::newRow("second marked, then taken back and put back") << "NN1ZY" << "01";
+        QTest::newRow("marked after the undo, kept by the redo") << "NNZ0Y" << "10";
+        QTest::newRow("marked, opened over, undone") << "N0OZ" << "1";
+        QTest::newRow("opened, marked, undone, redone") << "N0O1ZY" << "01";
+        QTest::newRow("unmarked after a redo") << "N0NZY0" << "00";
+    }
+
+    void marksStayWithTheirCharacters()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, marks);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        model()->setCheckBoxes(true);
+        for (const QChar step : steps) {
+            if (step.isDigit()) {
+                const QModelIndex name = model()->index(step.digitValue(), 0);
+                const bool marked = name.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                QVERIFY(model()->setData(name, marked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+                continue;
+            }
+            switch (step.toLatin1()) {
+            case 'N': click("BtNew"); break;
+            case 'O': AnswerFileDialog(two); click("BtOpen"); break;
+            case 'Z': list()->setFocus(); undo(); break;
+            case 'Y': list()->setFocus(); redoY(); break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QString shown;
+        for (int r = 0; r < rows(); ++r)
+            shown += model()->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? QLatin1Char('1')
+                                                                                           : QLatin1Char('0');
+        QCOMPARE(shown, marks);
+        // Marks are no change of the roster.
+        QCOMPARE(document->UndoCount(), static_cast<int>(steps.count(QLatin1Char('N')) + steps.count(QLatin1Char('O')) -
+                                                          steps.count(QLatin1Char('Z')) + steps.count(QLatin1Char('Y'))));
+    }
+
+    // Ctrl+Z undoes what the player changed last: the focused box's typing when it came after
+    // the roster's last change, else the roster; Ctrl+Y and Ctrl+Shift+Z redo in the same
+    // order. Every key goes to the widget that has the focus, which starts in the 1等 box.
+    // Keys, one a word: ^N, ^O (a file of two rows), F5, ^Z, ^Y, ^+Z, "list" (the list takes
+    // the focus); anything else is typed. The state: rows | first number of row 1 | the 1等 box.
+    void undoKeysFollowWhatChangedLast_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("two new, numbers, undo") << "^N ^N F5 ^Z" << "2| |";
+        QTest::newRow("two new, numbers, undo, redo") << "^N ^N F5 ^Z ^Y" << "2|#|";
+        QTest::newRow("typed, file opened over the roster, undo") << "^N 12345 ^O ^Z" << "1| |12345";
+        QTest::newRow("typed, file opened, undo, redo") << "^N 12345 ^O ^Z ^+Z" << "2|11111|12345";
+        QTest::newRow("new, typed, undo") << "^N 123 ^Z" << "1| |";
+        QTest::newRow("new, typed, undo twice") << "^N 123 ^Z ^Z" << "0||";
+        QTest::newRow("new, typed, undo twice, redo") << "^N 123 ^Z ^Z ^Y" << "1| |";
+        QTest::newRow("new, typed, undo twice, redo twice") << "^N 123 ^Z ^Z ^Y ^Y" << "1| |123";
+        QTest::newRow("typed, new, undo") << "123 ^N ^Z" << "0||123";
+        // With no roster step left, the older typing is next.
+        QTest::newRow("typed, new, undo twice") << "123 ^N ^Z ^Z" << "0||";
+        QTest::newRow("typed, new, undo twice, redo") << "123 ^N ^Z ^Z ^+Z" << "0||123";
+        QTest::newRow("typed, new, undo twice, redo twice") << "123 ^N ^Z ^Z ^+Z ^+Z" << "1| |123";
+        QTest::newRow("typed, new, from the list undo") << "123 ^N 45 list ^Z" << "0||12345";
+    }
+
+    void undoKeysFollowWhatChangedLast()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, state);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        auto* first = find<QLineEdit>("EdLuckyNum");
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first));
+        for (const QString& key : keys.split(QLatin1Char(' '))) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (key == QStringLiteral("^N")) {
+                QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+            } else if (key == QStringLiteral("^O")) {
+                AnswerFileDialog(two);
+                QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+            } else if (key == QStringLiteral("F5")) {
+                QTest::keyClick(focus, Qt::Key_F5);
+            } else if (key == QStringLiteral("^Z")) {
+                QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+            } else if (key == QStringLiteral("^Y")) {
+                QTest::keyClick(focus, Qt::Key_Y, Qt::ControlModifier);
+            } else if (key == QStringLiteral("^+Z")) {
+                QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            } else if (key == QStringLiteral("list")) {
+                list()->setFocus();
+            } else {
+                QTest::keyClicks(focus, key);
+            }
+        }
+        QString number = rows() > 0 ? cell(0, 1) : QString();
+        if (number.size() == 5 && number != QStringLiteral("11111"))
+            number = QStringLiteral("#");
+        QCOMPARE(QStringLiteral("%1|%2|%3").arg(rows()).arg(number, first->text()), state);
+        QVERIFY(platform->messages.isEmpty());
+    }
+
+    // The list's menu, as the right mouse button or the menu key opens it.
+    QMenu* openListMenu(bool byKey)
+    {
+        auto* menu = find<QMenu>("LvListMenu");
+        menu->hide();
+        // What the platform makes of the right button or the menu key; QTest's clicks and keys
+        // reach the widget directly and make none.
+        const QPoint at(10, 10);
+        if (byKey) {
+            list()->setFocus();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, list()->mapToGlobal(at));
+            QApplication::sendEvent(list(), &event);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &event);
+        }
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            qFatal("the list's menu did not open");
+        return menu;
+    }
+    QAction* action(QMenu* menu, const char* name) const
+    {
+        auto* found = menu->findChild<QAction*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no action %s", name);
+        return found;
+    }
+    void choose(QMenu* menu, QAction* item)
+    {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+    QString statusNote() const { return find<QStatusBar>("StatusBar")->currentMessage(); }
+
+    // The menu names the step undo and redo would take, and greys what cannot be done.
+    // Steps: N a new character, O a file opened, F numbers made, R a rename, E the editor's
+    // result, Z undo. The entries as "text/enabled".
+    void listMenuNamesTheSteps_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("undoEntry");
+        QTest::addColumn<QString>("redoEntry");
+        QTest::newRow("nothing yet") << "" << false << "元に戻す/0" << "やり直し/0";
+        QTest::newRow("new character") << "N" << false << "元に戻す：キャラ追加/1" << "やり直し/0";
+        QTest::newRow("numbers") << "NF" << true << "元に戻す：番号作成/1" << "やり直し/0";
+        QTest::newRow("opened") << "O" << false << "元に戻す：開く/1" << "やり直し/0";
+        QTest::newRow("renamed") << "NR" << true << "元に戻す：名前変更/1" << "やり直し/0";
+        QTest::newRow("edited") << "NE" << false << "元に戻す：編集/1" << "やり直し/0";
+        QTest::newRow("undone to nothing") << "NZ" << true << "元に戻す/0" << "やり直し：キャラ追加/1";
+        QTest::newRow("undone once of two") << "NFZ" << false << "元に戻す：キャラ追加/1" << "やり直し：番号作成/1";
+    }
+
+    void listMenuNamesTheSteps()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, byKey);
+        QFETCH(QString, undoEntry);
+        QFETCH(QString, redoEntry);
+        const QString two = writeRoster("two.txt", "Alpha\t11111\r\nBeta\t22222\r\n");
+        for (const QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'N': click("BtNew"); break;
+            case 'O': AnswerFileDialog(two); click("BtOpen"); break;
+            case 'F': click("BtMakeNo"); break;
+            case 'R': QVERIFY(model()->setData(model()->index(0, 0), QStringLiteral("Bob"), Qt::EditRole)); break;
+            case 'E': document->ApplyEdit(0, "Eve", std::vector<std::string>(10, "12345")); break;
+            case 'Z': list()->setFocus(); undo(); break;
+            default: QFAIL("unknown step");
+            }
+        }
+        QMenu* menu = openListMenu(byKey);
+        const auto entry = [](const QAction* item) {
+            return item->text() + (item->isEnabled() ? QStringLiteral("/1") : QStringLiteral("/0"));
+        };
+        QCOMPARE(entry(action(menu, "UndoAction")), undoEntry);
+        QCOMPARE(entry(action(menu, "RedoAction")), redoEntry);
+        QCOMPARE(action(menu, "UndoAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(action(menu, "RedoAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+        menu->hide();
+    }
+
+    // After an undo or redo, by the menu or the keys, the status line says which step it was.
+    void undoAndRedoSayWhatTheyTook()
+    {
+        click("BtNew");
+        click("BtMakeNo");
+        const QStringList made = rowTexts();
+        QMenu* menu = openListMenu(false);
+        choose(menu, action(menu, "UndoAction"));
+        QCOMPARE(cell(0, 1), QStringLiteral(" "));
+        QCOMPARE(statusNote(), QStringLiteral("元に戻しました：番号作成"));
+
+        menu = openListMenu(true);
+        choose(menu, action(menu, "RedoAction"));
+        QCOMPARE(rowTexts(), made);
+        QCOMPARE(statusNote(), QStringLiteral("やり直しました：番号作成"));
+
+        list()->setFocus();
+        undo();
+        undo();
+        QCOMPARE(rows(), 0);
+        QCOMPARE(statusNote(), QStringLiteral("元に戻しました：キャラ追加"));
+        redoShiftZ();
+        QCOMPARE(statusNote(), QStringLiteral("やり直しました：キャラ追加"));
+        // The next change brings the result line back.
+        click("BtNew");
+        QCOMPARE(statusNote(), QString());
+        // Nothing undone, nothing said.
+        undo();
+        undo();
+        undo();
+        undo();
+        QCOMPARE(rows(), 0);
+        QCOMPARE(statusNote(), QStringLiteral("元に戻しました：キャラ追加"));
+    }
+
     void historyKeepsAtLeastFiftySteps()
     {
         for (int i = 0; i < 55; ++i)
@@ -352,7 +640,7 @@ private slots:
 
         const QStringList copies = recoveryCopies();
         QCOMPARE(copies.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{8}-[0-9]{6}\\.txt$")).match(copies[0]).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^pykora-recovery-[0-9]{8}-[0-9]{6}\\.txt$")).match(copies[0]).hasMatch(),
                  qPrintable(copies[0]));
         pykora::_TinyDim dim;
         pykora::Roster read;

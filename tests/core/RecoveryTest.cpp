@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ std::vector<std::string> Names(const std::filesystem::path& folder)
     return names;
 }
 
+bool Has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // A local time as the copies are named by it.
 std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
 {
@@ -35,7 +41,55 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
     return std::mktime(&t);
 }
 
+// Sets a file's modification time to hours after a fixed point.
+void SetAge(const std::filesystem::path& path, int hours)
+{
+    const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(path, base + std::chrono::hours(hours));
+}
+
+// Symbolic links need a privilege on Windows; where they cannot be made the test is skipped.
+bool MakeLink(const std::filesystem::path& target, const std::filesystem::path& link, bool folder)
+{
+    std::error_code ec;
+    if (folder)
+        std::filesystem::create_directory_symlink(target, link, ec);
+    else
+        std::filesystem::create_symlink(target, link, ec);
+    return !ec;
+}
+
 } // namespace
+
+TEST(Recovery, CopyNames)
+{
+    struct Case {
+        const char* name;
+        bool copy;
+    };
+    const Case cases[] = {
+        {"pykora-recovery-20261216-070509.txt", true},
+        {"pykora-recovery-20261216-070509_2.txt", true},
+        {"pykora-recovery-20261216-070509_123456789.txt", true},
+        {"pykora-recovery-20261216-070509_1.txt", false},
+        {"pykora-recovery-20261216-070509_02.txt", false},
+        {"pykora-recovery-20261216-070509_.txt", false},
+        {"pykora-recovery-20261216-070509_1234567890.txt", false},
+        {"pykora-recovery-20261216-070509.TXT", false},
+        {"pykora-recovery-20261216-070509.txt.bak", false},
+        {"pykora-recovery-2026121-070509.txt", false},
+        {"pykora-recovery-20261216_070509.txt", false},
+        {"pykora-recovery-2026121x-070509.txt", false},
+        {"pykora-recovery-20261216-070509-x.txt", false},
+        {"Pykora-recovery-20261216-070509.txt", false},
+        {"my pykora-recovery-20261216-070509.txt", false},
+        // The names of earlier versions could be anybody's.
+        {"20261216-070509.txt", false},
+        {"notes.txt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsRecoveryCopyName(c.name), c.copy) << c.name;
+}
 
 TEST(Recovery, CopiesAreNamedByTimeAndUniqueWithinASecond)
 {
@@ -44,35 +98,140 @@ TEST(Recovery, CopiesAreNamedByTimeAndUniqueWithinASecond)
     const std::time_t now = LocalTime(2026, 12, 16, 7, 5, 9);
     const std::filesystem::path first = WriteRecoveryCopy(folder, "a\t12345\r\n", now);
     const std::filesystem::path second = WriteRecoveryCopy(folder, "b\t54321\r\n", now);
-    EXPECT_EQ(first, folder / "20261216-070509.txt");
-    EXPECT_EQ(second, folder / "20261216-070509_2.txt");
+    const std::filesystem::path third = WriteRecoveryCopy(folder, "c\r\n", now);
+    EXPECT_EQ(first, folder / "pykora-recovery-20261216-070509.txt");
+    EXPECT_EQ(second, folder / "pykora-recovery-20261216-070509_2.txt");
+    EXPECT_EQ(third, folder / "pykora-recovery-20261216-070509_3.txt");
     EXPECT_EQ(ReadBytes(first), "a\t12345\r\n");
     EXPECT_EQ(ReadBytes(second), "b\t54321\r\n");
 }
 
-TEST(Recovery, TheTwentyFirstCopyRemovesTheOldest)
+TEST(Recovery, PruningGoesByModificationTimeAndSparesTheNewCopy)
 {
     TempFolder temp;
     const std::filesystem::path folder = RecoveryFolder(temp.path());
+    // Twenty copies whose names are later than the clock will say: it was set back.
     for (int i = 0; i < kRecoveryCopiesKept; ++i)
-        WriteRecoveryCopy(folder, "x\r\n", LocalTime(2026, 1, 1 + i, 12, 0, 0));
-    // Files that are no copies of the program's are never touched.
+        SetAge(WriteRecoveryCopy(folder, "x\r\n", LocalTime(2030, 1, 1 + i, 12, 0, 0)), i);
+    // Not ours: a file of the user's, a name of an earlier version, another extension.
     WriteBytes(folder / "notes.txt", "mine");
-    WriteBytes(folder / "20250101-000000.bak", "mine");
-    ASSERT_EQ(Names(folder).size(), static_cast<std::size_t>(kRecoveryCopiesKept) + 2);
+    WriteBytes(folder / "20250101-000000.txt", "mine");
+    WriteBytes(folder / "pykora-recovery-20250101-000000.bak", "mine");
+    for (const char* name : {"notes.txt", "20250101-000000.txt", "pykora-recovery-20250101-000000.bak"})
+        SetAge(folder / name, -100);
 
-    WriteRecoveryCopy(folder, "y\r\n", LocalTime(2026, 2, 1, 12, 0, 0));
+    const std::filesystem::path fresh = WriteRecoveryCopy(folder, "new\r\n", LocalTime(2026, 2, 1, 12, 0, 0));
     const std::vector<std::string> names = Names(folder);
-    EXPECT_EQ(names.size(), static_cast<std::size_t>(kRecoveryCopiesKept) + 2);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "20260101-120000.txt"), 0);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "20260102-120000.txt"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "20260201-120000.txt"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "notes.txt"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "20250101-000000.bak"), 1);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kRecoveryCopiesKept) + 3);
+    EXPECT_TRUE(Has(names, "pykora-recovery-20260201-120000.txt"));
+    EXPECT_EQ(ReadBytes(fresh), "new\r\n");
+    // The oldest by time went, though its name is not the earliest of the rest.
+    EXPECT_FALSE(Has(names, "pykora-recovery-20300101-120000.txt"));
+    EXPECT_TRUE(Has(names, "pykora-recovery-20300102-120000.txt"));
+    for (const char* name : {"notes.txt", "20250101-000000.txt", "pykora-recovery-20250101-000000.bak"})
+        EXPECT_TRUE(Has(names, name)) << name;
 
-    // Copies of one second: the later number is the newer.
-    WriteRecoveryCopy(folder, "z\r\n", LocalTime(2026, 2, 1, 12, 0, 0));
-    const std::vector<std::string> after = Names(folder);
-    EXPECT_EQ(std::count(after.begin(), after.end(), "20260102-120000.txt"), 0);
-    EXPECT_EQ(std::count(after.begin(), after.end(), "20260201-120000_2.txt"), 1);
+    // The listing shows the newest first.
+    const std::vector<RecoveryCopy> copies = ListRecoveryCopies(folder);
+    ASSERT_EQ(copies.size(), static_cast<std::size_t>(kRecoveryCopiesKept));
+    EXPECT_EQ(copies.front().path, fresh);
+    EXPECT_EQ(copies.back().path.filename(), "pykora-recovery-20300102-120000.txt");
+}
+
+TEST(Recovery, CopiesOfOneTimeGoInTheOrderOfTheirNumbers)
+{
+    TempFolder temp;
+    const std::filesystem::path folder = RecoveryFolder(temp.path());
+    const std::time_t now = LocalTime(2026, 3, 1, 9, 0, 0);
+    std::vector<std::filesystem::path> written;
+    for (int i = 0; i < 12; ++i)
+        written.push_back(WriteRecoveryCopy(folder, "x\r\n", now));
+    for (const auto& path : written)
+        SetAge(path, 0);
+    const std::vector<RecoveryCopy> copies = ListRecoveryCopies(folder);
+    ASSERT_EQ(copies.size(), written.size());
+    // _12 before _2: numbers, not text.
+    EXPECT_EQ(copies.front().path, written.back());
+    EXPECT_EQ(copies.back().path, written.front());
+}
+
+TEST(Recovery, NothingIsRemovedThroughALink)
+{
+    struct Case {
+        const char* what;
+        bool folderIsLink;  // the recovery folder is a link to the user's folder
+        bool entryIsLink;   // a link named like a copy points at a file of the user's
+    };
+    const Case cases[] = {
+        {"folder link", true, false},
+        {"entry link", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const std::filesystem::path user = temp / "user";
+        std::filesystem::create_directories(user);
+        const std::filesystem::path folder = RecoveryFolder(temp.path());
+        if (c.folderIsLink) {
+            if (!MakeLink(user, folder, true))
+                GTEST_SKIP() << "no symbolic links here";
+        } else {
+            std::filesystem::create_directories(folder);
+        }
+        // The user's own files, named as copies would be.
+        for (int i = 0; i < kRecoveryCopiesKept + 3; ++i) {
+            const std::string name = "pykora-recovery-2020010" + std::to_string(1 + i % 9) + "-0000" +
+                                     std::to_string(10 + i) + ".txt";
+            WriteBytes(user / name, "user's");
+            SetAge(user / name, i - 100);
+            if (c.entryIsLink && !c.folderIsLink) {
+                if (!MakeLink(user / name, folder / name, false))
+                    GTEST_SKIP() << "no symbolic links here";
+                SetAge(user / name, i - 100);
+            }
+        }
+        const std::size_t before = Names(user).size();
+
+        const std::filesystem::path fresh = WriteRecoveryCopy(folder, "new\r\n", LocalTime(2026, 5, 1, 8, 0, 0));
+        EXPECT_EQ(ReadBytes(fresh), "new\r\n");
+        EXPECT_EQ(Names(user).size(), before + (c.folderIsLink ? 1 : 0));
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path() != fresh) {
+                EXPECT_EQ(ReadBytes(entry.path()), "user's") << entry.path();
+            }
+        }
+        // Nor by the removal of a single copy.
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path() != fresh) {
+                EXPECT_FALSE(RemoveRecoveryCopy(entry.path())) << entry.path();
+                break;
+            }
+        }
+        EXPECT_EQ(RemoveRecoveryCopy(fresh), !c.folderIsLink);
+        EXPECT_EQ(ListRecoveryCopies(folder).size(), c.entryIsLink ? 0u : Names(user).size());
+    }
+}
+
+TEST(Recovery, RewritingKeepsOneCopyAndStartsAfreshWhenItIsGone)
+{
+    TempFolder temp;
+    const std::filesystem::path folder = RecoveryFolder(temp.path());
+    const std::time_t now = LocalTime(2026, 4, 1, 10, 0, 0);
+    const std::filesystem::path first = RewriteRecoveryCopy(folder, {}, "one\r\n", now);
+    EXPECT_EQ(RewriteRecoveryCopy(folder, first, "two\r\n", now + 5), first);
+    EXPECT_EQ(ReadBytes(first), "two\r\n");
+    EXPECT_EQ(Names(folder).size(), 1u);
+
+    // A path that is no copy of ours is never written: a new copy is made instead.
+    WriteBytes(folder / "notes.txt", "mine");
+    const std::filesystem::path other = RewriteRecoveryCopy(folder, folder / "notes.txt", "three\r\n", now + 9);
+    EXPECT_NE(other, folder / "notes.txt");
+    EXPECT_EQ(ReadBytes(folder / "notes.txt"), "mine");
+    EXPECT_EQ(ReadBytes(other), "three\r\n");
+
+    EXPECT_TRUE(RemoveRecoveryCopy(first));
+    EXPECT_FALSE(RemoveRecoveryCopy(folder / "notes.txt"));
+    EXPECT_FALSE(std::filesystem::exists(first));
+    const std::filesystem::path again = RewriteRecoveryCopy(folder, first, "four\r\n", now + 20);
+    EXPECT_EQ(ReadBytes(again), "four\r\n");
 }
