@@ -2,8 +2,8 @@
 # The Windows window as a player sees it, under Wine on a virtual X display with Windows' own
 # platform plugin, for looking at by eye:
 # - every window rendered to PNG by the cross-built pykora_shots (a checked roster, the
-#   editor, the exclusion dialog, the statistics, a message box);
-# - pykora.exe itself on the screen, then its Open dialog (Ctrl+O);
+#   editor, the exclusion dialog, the statistics, Qt's file dialog, message boxes);
+# - pykora.exe itself on the screen;
 # - a second start of pykora.exe, which must end with exit code 1 and leave the first up.
 #   scripts/shots-windows.sh [out folder]      (default build-windows/shots)
 set -euo pipefail
@@ -47,13 +47,6 @@ if [ "$second" -ne 1 ] || ! kill -0 "$first" 2>/dev/null; then
 fi
 echo "single instance: a second start ended with 1, the first stayed up"
 
-# The Open dialog, in Japanese.
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key --window "$window" ctrl+o
-sleep 3
-import -window root "$shots/pykora-exe-open-dialog.png"
-xdotool key Escape
-sleep 1
 "$wine/wine64" taskkill /IM pykora.exe >/dev/null 2>&1 || true
 wait "$first" 2>/dev/null || true
 ls "$shots" "$shots/forms"
