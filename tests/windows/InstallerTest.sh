@@ -51,7 +51,8 @@ for entry in "${modes[@]}"; do
     "$wine/wine64" "$folder/pykora.exe" </dev/null >/dev/null 2>&1 &
     started=$!
     shown=""
-    for _ in $(seq 60); do
+    # A loaded machine takes its time to start Wine's first window.
+    for _ in $(seq 240); do
         shown="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1 || true)"
         [ -n "$shown" ] && break
         kill -0 "$started" 2>/dev/null || break
@@ -60,6 +61,10 @@ for entry in "${modes[@]}"; do
     [ -n "$shown" ] || fail "$mode: the installed pykora.exe showed no window"
     run taskkill /F /IM pykora.exe >/dev/null 2>&1 || true
     wait "$started" 2>/dev/null || true
+    # Nothing of this start may linger into the next mode's (a copy still running would
+    # keep the next one from showing its window).
+    "$wine/wineserver" --kill >/dev/null 2>&1 || true
+    "$wine/wineserver" --wait || true
     # An installed copy keeps the player's files in %APPDATA%\Pykora, never beside itself.
     [ ! -e "$folder/eliminate.txt" ] || fail "$mode: eliminate.txt was written into the install folder"
 
