@@ -72,6 +72,11 @@ void Platform::Pause(int milliseconds)
     PauseScaled(milliseconds, 1.0);
 }
 
+void Platform::Quit()
+{
+    QCoreApplication::quit();
+}
+
 std::chrono::nanoseconds Platform::FillSlice() const
 {
     // Well below what a user notices as a stall; a list of 200,000 lines still fills within

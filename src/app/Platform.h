@@ -39,6 +39,8 @@ public:
     virtual void ProcessMessages();
     // A pause that keeps the window painting: a short local event loop on a timer.
     virtual void Pause(int milliseconds);
+    // Ends the program's event loops, the nested ones of open dialogs too.
+    virtual void Quit();
     // How long a long text may go on filling a memo before the window gets its events again.
     virtual std::chrono::nanoseconds FillSlice() const;
 };

@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "Platform.h"
 #include "Recovery.h"
+#include "RecoveryKeeper.h"
 #include "RosterDocument.h"
 #include "Text.h"
 #include "Texts.h"
@@ -182,6 +183,9 @@ void TFmMain::FormCreate()
     exclusionFolder_ =
         ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
                         ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    // The data folder as the core finds it, where the closing copy has always gone.
+    if (const std::filesystem::path data = UserDataFolder(); !data.empty())
+        recovery_ = new RecoveryKeeper(document_, RecoveryFolder(data), this);
     // The list in force until "eliminate.txt" is read; the command line starts from it too.
     QStringList entries;
     for (std::string_view entry : kInitialExclusionEntries)
@@ -359,20 +363,38 @@ void TFmMain::KeepRecoveryCopy()
 {
     if (!document_.IsModified())
         return;
-    const std::filesystem::path data = UserDataFolder();
-    if (data.empty()) {
+    if (!recovery_) {
         std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
         return;
     }
-    try {
-        const std::filesystem::path copy =
-            WriteRecoveryCopy(RecoveryFolder(data), document_.RosterBytes(), std::time(nullptr));
+    const std::filesystem::path copy = recovery_->WriteNow();
+    if (!copy.empty())
         std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
                      qUtf8Printable(FromPath(copy)));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "pykora: the roster was not saved and no recovery copy could be written: %s\n",
-                     error.what());
-    }
+}
+
+void TFmMain::KeepUnsavedRosterNow()
+{
+    if (recovery_)
+        recovery_->WriteNow();
+}
+
+void TFmMain::CloseForSignal()
+{
+    // A close during a run waits for its end, as the close button's does.
+    if (close())
+        platform_.Quit();
+}
+
+void TFmMain::SetRecoveryDelay(std::chrono::milliseconds delay)
+{
+    if (recovery_)
+        recovery_->SetDelay(delay);
+}
+
+std::filesystem::path TFmMain::RecoveryCopyPath() const
+{
+    return recovery_ ? recovery_->CopyPath() : std::filesystem::path();
 }
 
 void TFmMain::FollowDocument()
