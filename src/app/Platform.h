@@ -13,7 +13,11 @@ struct FileDialogOptions {
     QString caption;
     QString fileName;  // the name or path offered
     QString filter;
+    QString folder;    // where the dialog starts when fileName names no folder of its own
 };
+
+// The path a file dialog starts at: fileName in folder, or fileName itself when it is a path.
+QString DialogStartPath(const FileDialogOptions& options);
 
 // The seams between the program and the platform's dialogs, message pump and pauses. The
 // program hands the real one to the windows it makes; tests hand in one that records the

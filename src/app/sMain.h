@@ -173,9 +173,12 @@ private:
     TFmOrbNo* fmOrbNo_ = nullptr;
     TFmDelNo* fmDelNo_ = nullptr;
 
-    // The names the save and open dialogs offer next.
+    // The names the save and open dialogs offer next, and the folder they start in when the
+    // name is no path: the roster's last folder, remembered between runs.
     QString saveFileName_ = QStringLiteral("CharList.txt");
     QString openFileName_;
+    QString workFolder_;
+    void RememberFolderOf(const QString& rosterPath);
 
     // What Ctrl+Z undid, last at the back, for Ctrl+Y to redo in turn: a box, or nothing
     // for the roster.
