@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -43,10 +45,17 @@ void Platform::ShowError(const QString& message)
     box.exec();
 }
 
+QString DialogStartPath(const FileDialogOptions& options)
+{
+    if (options.folder.isEmpty() || QFileInfo(options.fileName).isAbsolute())
+        return options.fileName;
+    return QDir(options.folder).filePath(options.fileName);
+}
+
 std::optional<QString> Platform::GetOpenFileName(QWidget* parent, const FileDialogOptions& options)
 {
     const QString path =
-        QFileDialog::getOpenFileName(parent, options.caption, options.fileName, options.filter);
+        QFileDialog::getOpenFileName(parent, options.caption, DialogStartPath(options), options.filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -56,7 +65,7 @@ std::optional<QString> Platform::GetSaveFileName(QWidget* parent, const FileDial
 {
     // The platform dialog asks before overwriting and hides read-only choices by default.
     const QString path =
-        QFileDialog::getSaveFileName(parent, options.caption, options.fileName, options.filter);
+        QFileDialog::getSaveFileName(parent, options.caption, DialogStartPath(options), options.filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -70,6 +79,11 @@ void Platform::ProcessMessages()
 void Platform::Pause(int milliseconds)
 {
     PauseScaled(milliseconds, 1.0);
+}
+
+void Platform::Quit()
+{
+    QCoreApplication::quit();
 }
 
 std::chrono::nanoseconds Platform::FillSlice() const

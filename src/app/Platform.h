@@ -13,7 +13,11 @@ struct FileDialogOptions {
     QString caption;
     QString fileName;  // the name or path offered
     QString filter;
+    QString folder;    // where the dialog starts when fileName names no folder of its own
 };
+
+// The path a file dialog starts at: fileName in folder, or fileName itself when it is a path.
+QString DialogStartPath(const FileDialogOptions& options);
 
 // The seams between the program and the platform's dialogs, message pump and pauses. The
 // program hands the real one to the windows it makes; tests hand in one that records the
@@ -39,6 +43,8 @@ public:
     virtual void ProcessMessages();
     // A pause that keeps the window painting: a short local event loop on a timer.
     virtual void Pause(int milliseconds);
+    // Ends the program's event loops, the nested ones of open dialogs too.
+    virtual void Quit();
     // How long a long text may go on filling a memo before the window gets its events again.
     virtual std::chrono::nanoseconds FillSlice() const;
 };

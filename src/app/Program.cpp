@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "CloseSignals.h"
 #include "Icons.h"
 #include "Look.h"
 #include "Platform.h"
@@ -16,6 +17,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLibraryInfo>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 #include <QTranslator>
 #include <QStyle>
 #include <QStyleFactory>
@@ -185,6 +189,15 @@ int RunPykora(int argc, char** argv)
         auto* fmOrbNo = new TFmOrbNo(platform, &fmMain);
         auto* fmDelNo = new TFmDelNo(&fmMain);
         fmMain.SetDialogs(fmOrbNo, fmDelNo);
+        // Ended from outside: what is not saved is kept first.
+        CloseSignals closeSignals;
+        QObject::connect(&closeSignals, &CloseSignals::closeRequested, &fmMain,
+                         [&fmMain] { fmMain.CloseForSignal(); });
+#if QT_CONFIG(sessionmanager)
+        // On Windows this is also the end-of-session message.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
+                         [&fmMain](QSessionManager&) { fmMain.KeepUnsavedRosterNow(); });
+#endif
         QObject::connect(&instance, &SingleInstance::activationRequested, &fmMain,
                          [&fmMain] { RaiseWindow(&fmMain); });
         fmMain.show();

@@ -228,6 +228,7 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     // A file that cannot be read throws here and leaves everything as it was.
     const RosterLoadResult result = LoadRoster(ToPath(path), loadedDim, loaded);
 
+    emit aboutToOpen();
     RosterSnapshot before = RosterSnapshot::Of(rows_);
     Origin originBefore = origin_;
     emit aboutToReplaceRows();

@@ -118,6 +118,8 @@ public:
     std::string RosterBytes() const;
 
 signals:
+    // A file was read and is about to take the roster's place.
+    void aboutToOpen();
     // The whole roster is being replaced; then it was.
     void aboutToReplaceRows();
     void rowsReplaced();

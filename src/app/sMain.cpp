@@ -13,7 +13,9 @@
 #include "Messages.h"
 #include "Platform.h"
 #include "Recovery.h"
+#include "RecoveryKeeper.h"
 #include "RosterDocument.h"
+#include "Settings.h"
 #include "Text.h"
 #include "Texts.h"
 #include "Version.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -182,6 +185,17 @@ void TFmMain::FormCreate()
     exclusionFolder_ =
         ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
                         ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    // The data folder as the core finds it, where the closing copy has always gone.
+    if (const std::filesystem::path data = UserDataFolder(); !data.empty())
+        recovery_ = new RecoveryKeeper(document_, RecoveryFolder(data), this);
+    // The dialogs start where the player keeps rosters: where the last one was opened or
+    // saved, else the documents folder; never the folder the program was started from.
+    workFolder_ = settings::RosterFolder();
+    if (workFolder_.isEmpty() || !QFileInfo(workFolder_).isDir()) {
+        workFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(workFolder_).isDir())
+            workFolder_ = QDir::homePath();
+    }
     // The list in force until "eliminate.txt" is read; the command line starts from it too.
     QStringList entries;
     for (std::string_view entry : kInitialExclusionEntries)
@@ -359,20 +373,38 @@ void TFmMain::KeepRecoveryCopy()
 {
     if (!document_.IsModified())
         return;
-    const std::filesystem::path data = UserDataFolder();
-    if (data.empty()) {
+    if (!recovery_) {
         std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
         return;
     }
-    try {
-        const std::filesystem::path copy =
-            WriteRecoveryCopy(RecoveryFolder(data), document_.RosterBytes(), std::time(nullptr));
+    const std::filesystem::path copy = recovery_->WriteNow();
+    if (!copy.empty())
         std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
                      qUtf8Printable(FromPath(copy)));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "pykora: the roster was not saved and no recovery copy could be written: %s\n",
-                     error.what());
-    }
+}
+
+void TFmMain::KeepUnsavedRosterNow()
+{
+    if (recovery_)
+        recovery_->WriteNow();
+}
+
+void TFmMain::CloseForSignal()
+{
+    // A close during a run waits for its end, as the close button's does.
+    if (close())
+        platform_.Quit();
+}
+
+void TFmMain::SetRecoveryDelay(std::chrono::milliseconds delay)
+{
+    if (recovery_)
+        recovery_->SetDelay(delay);
+}
+
+std::filesystem::path TFmMain::RecoveryCopyPath() const
+{
+    return recovery_ ? recovery_->CopyPath() : std::filesystem::path();
 }
 
 void TFmMain::FollowDocument()
@@ -403,6 +435,7 @@ bool TFmMain::OpenRoster(const QString& path, bool adoptName)
         platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
     if (!result.fileExisted)
         return false;
+    RememberFolderOf(path);
 
     ui->LvList->viewport()->repaint();
     platform_.ProcessMessages();
@@ -412,13 +445,20 @@ bool TFmMain::OpenRoster(const QString& path, bool adoptName)
 bool TFmMain::SaveRoster(const QString& path)
 {
     document_.Save(path);
+    RememberFolderOf(path);
     return true;
+}
+
+void TFmMain::RememberFolderOf(const QString& rosterPath)
+{
+    workFolder_ = QFileInfo(rosterPath).absolutePath();
+    settings::SetRosterFolder(workFolder_);
 }
 
 void TFmMain::BtOpenClick()
 {
     const std::optional<QString> path = platform_.GetOpenFileName(
-        this, {QStringLiteral("開く"), openFileName_, texts::FileFilter()});
+        this, {QStringLiteral("開く"), openFileName_, texts::FileFilter(), workFolder_});
     if (!path)
         return;
     platform_.ProcessMessages();
@@ -430,7 +470,7 @@ void TFmMain::BtOpenClick()
 void TFmMain::BtSaveClick()
 {
     const std::optional<QString> path = platform_.GetSaveFileName(
-        this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter()});
+        this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter(), workFolder_});
     if (!path)
         return;
     platform_.ProcessMessages();

@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ class RosterDocument;
 class TFmOrbNo;
 class TFmDelNo;
 class ExclusionLoad;
+class RecoveryKeeper;
 struct ExclusionView;
 
 // Hands the undo keys pressed in a text box of the window to the window's own shortcuts.
@@ -63,6 +65,17 @@ public:
     QString RandomDigits(int count);
     // Files dropped on the window (the drop handler).
     void WMDropFiles(const QStringList& paths);
+
+    // The desktop session is ending (it may still be called off): the unsaved roster is kept
+    // in its recovery copy at once.
+    void KeepUnsavedRosterNow();
+    // A polite kill or a closed terminal: closes as the window's close button does, and ends
+    // the program even from inside a dialog.
+    void CloseForSignal();
+    // How long after a change the recovery copy is written.
+    void SetRecoveryDelay(std::chrono::milliseconds delay);
+    // The recovery copy of the unsaved roster, if one was written.
+    std::filesystem::path RecoveryCopyPath() const;
 
     // Where "eliminate.txt" is looked for: beside the executable or in the user's data
     // folder (see ExclusionFolder) unless set.
@@ -160,9 +173,12 @@ private:
     TFmOrbNo* fmOrbNo_ = nullptr;
     TFmDelNo* fmDelNo_ = nullptr;
 
-    // The names the save and open dialogs offer next.
+    // The names the save and open dialogs offer next, and the folder they start in when the
+    // name is no path: the roster's last folder, remembered between runs.
     QString saveFileName_ = QStringLiteral("CharList.txt");
     QString openFileName_;
+    QString workFolder_;
+    void RememberFolderOf(const QString& rosterPath);
 
     // What Ctrl+Z undid, last at the back, for Ctrl+Y to redo in turn: a box, or nothing
     // for the roster.
@@ -182,6 +198,7 @@ private:
     bool closeAfterRun_ = false;
     // Writes a changed roster never saved in that state as a recovery copy.
     void KeepRecoveryCopy();
+    RecoveryKeeper* recovery_ = nullptr;
 
     std::filesystem::path exclusionFolder_;
     std::unique_ptr<ExclusionLoad> exclusionLoad_;

@@ -189,7 +189,7 @@ void TFmMain::BtSaveHitClick()
     // the chosen path for the next save of either kind.
     saveFileName_ = QStringLiteral("当選結果.TXT");
     const std::optional<QString> path = platform_.GetSaveFileName(
-        this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter()});
+        this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter(), workFolder_});
     if (!path)
         return;
     saveFileName_ = *path;

@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "RosterDocument.h"
 #include "Program.h"
+#include "TestSupport.h"
 #include "Text.h"
 #include "Version.h"
 #include "sDelNoEdit.h"
@@ -19,8 +20,15 @@
 class DesktopTest : public QObject {
     Q_OBJECT
 
+private:
+    QTemporaryDir folders_;
+
 private slots:
-    void initTestCase() { pykora::SetUpApplication(); }
+    void initTestCase()
+    {
+        pykora::SetUpApplication();
+        guitest::KeepOutOfUserFolders(folders_.path());
+    }
 
     void theDesktopEntryIsNamedByTheApplicationId()
     {

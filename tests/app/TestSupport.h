@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QList>
 #include <QPalette>
+#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,8 @@ public:
         return TakeAnswer(options);
     }
     void Pause(int milliseconds) override { pykora::PauseScaled(milliseconds, pauseScale); }
+    // Counted only: a real quit would end every later event loop of the test.
+    void Quit() override { ++quits; }
     std::chrono::nanoseconds FillSlice() const override
     {
         return fillSlice ? *fillSlice : pykora::Platform::FillSlice();
@@ -70,6 +73,7 @@ public:
     QList<pykora::FileDialogOptions> fileDialogs;
     double pauseScale = 1.0;
     std::optional<std::chrono::nanoseconds> fillSlice;
+    int quits = 0;
 
 private:
     void Record(const MessageRecord& record)
@@ -156,6 +160,19 @@ inline QByteArray ReadAll(const QString& path)
            file.flush();
 }
 
+// Points the user's data and configuration folders (recovery copies, remembered settings,
+// Qt's own dialog settings) into folder, so that a test never writes the user's own.
+inline void KeepOutOfUserFolders(const QString& folder)
+{
+    const QByteArray data = (folder + QStringLiteral("/data")).toUtf8();
+    const QByteArray config = (folder + QStringLiteral("/config")).toUtf8();
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("APPDATA", data);
+    qputenv("XDG_CONFIG_HOME", config);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QString::fromUtf8(config));
+}
+
 // One test's surroundings: a temporary folder (where the window looks for "eliminate.txt"),
 // a recorder of message boxes and the main window. A QtTest class derives from it, calls
 // setUp() in init() and tearDown() in cleanup().
@@ -169,9 +186,8 @@ protected:
         dir = std::make_unique<QTemporaryDir>();
         platform = std::make_unique<RecordingPlatform>();
         platform->pauseScale = pauseScale;
-        // Recovery copies of closed windows go to the test's folder, never the user's.
-        qputenv("XDG_DATA_HOME", dir->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("APPDATA", dir->filePath(QStringLiteral("data")).toUtf8());
+        // Recovery copies and settings go to the test's folder, never the user's.
+        KeepOutOfUserFolders(dir->path());
     }
 
     void tearDown()

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -37,6 +38,8 @@ void Save(QWidget* widget, const QString& file)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QTemporaryDir folders;
+    guitest::KeepOutOfUserFolders(folders.path());
     if (argc < 2) {
         std::fprintf(stderr, "usage: pykora_shots OUT_FOLDER [dark]\n");
         return 2;

@@ -74,6 +74,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    // The run's recovery copies and settings stay out of the user's folders.
+    QTemporaryDir folders;
+    guitest::KeepOutOfUserFolders(folders.path());
     int cycles = 1000;
     unsigned seed = 20261215;
     for (int i = 1; i + 1 < argc; i += 2) {
