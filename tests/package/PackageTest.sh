@@ -31,6 +31,7 @@ contents() {
             echo "usr/share/applications/$id.desktop"
             echo "usr/share/metainfo/$id.metainfo.xml"
             echo "usr/share/man/man1/pykora-cli.1.gz"
+            echo "usr/share/doc/pykora/copyright"
             echo "usr/share/icons/hicolor/scalable/apps/$id.svg"
             for size in 16 24 32 48 64 128 256; do
                 echo "usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
@@ -71,6 +72,16 @@ contents() {
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
     grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release"
     grep -q '<summary xml:lang="ja">' "$metainfo" || fail "no Japanese summary"
+    grep -qx '  <project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo licence"
+
+    # The licence terms: Debian's machine-readable format, pointing at the system's copy
+    # of the GPL, and the origin of the generated code page tables.
+    local copyright="$root/usr/share/doc/pykora/copyright"
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
+        || fail "copyright format line"
+    grep -qx 'License: GPL-3.0-or-later' "$copyright" || fail "copyright licence"
+    grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright lacks the GPL's path"
+    grep -qx 'Files: src/core/Cp932Tables.cpp' "$copyright" || fail "copyright lacks the code page tables"
 
     # The manual page renders without complaint and names every option --help lists.
     local page
