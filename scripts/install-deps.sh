@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     xvfb xauth x11-apps imagemagick strace
-    librsvg2-bin desktop-file-utils appstream dpkg-dev groff-base qt6-translations-l10n
+    librsvg2-bin desktop-file-utils appstream dpkg-dev groff-base lintian qt6-translations-l10n
     "$@"
 )
 
