@@ -870,12 +870,12 @@ TEST(Cli, VersionWinsWhereverItStands)
     for (const auto& args : cases) {
         const Outcome o = RunArgs(args);
         EXPECT_EQ(o.code, 0) << args.front() << " " << o.err;
-        EXPECT_EQ(o.out, "pykora-cli 5.0.0\n") << args.front();
+        EXPECT_EQ(o.out, "pykora-cli " PYKORA_EXPECTED_VERSION "\n") << args.front();
         EXPECT_EQ(o.err, "");
     }
     // Whichever of --help and --version comes first wins.
     EXPECT_EQ(RunArgs({"draw", "--help", "--version"}).out, cli::HelpText());
-    EXPECT_EQ(RunArgs({"draw", "--version", "--help"}).out, "pykora-cli 5.0.0\n");
+    EXPECT_EQ(RunArgs({"draw", "--version", "--help"}).out, "pykora-cli " PYKORA_EXPECTED_VERSION "\n");
 }
 
 TEST(Cli, StatsPrintsTheCoverageOfTheRoster)
