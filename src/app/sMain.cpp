@@ -357,14 +357,14 @@ void TFmMain::KeepRecoveryCopy()
 {
     if (!document_.IsModified())
         return;
-    const std::filesystem::path data = UserDataFolder();
-    if (data.empty()) {
+    const std::filesystem::path dataFolder = UserDataFolder();
+    if (dataFolder.empty()) {
         std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
         return;
     }
     try {
         const std::filesystem::path copy =
-            WriteRecoveryCopy(RecoveryFolder(data), document_.RosterBytes(), std::time(nullptr));
+            WriteRecoveryCopy(RecoveryFolder(dataFolder), document_.RosterBytes(), std::time(nullptr));
         std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
                      qUtf8Printable(FromPath(copy)));
     } catch (const std::exception& error) {

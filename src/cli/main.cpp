@@ -45,9 +45,9 @@ std::filesystem::path ProgramFolder(const char* argv0)
         return exe.parent_path();
 #endif
     if (argv0 && *argv0) {
-        const std::filesystem::path exe = std::filesystem::absolute(argv0, ec);
+        const std::filesystem::path given = std::filesystem::absolute(argv0, ec);
         if (!ec)
-            return exe.parent_path();
+            return given.parent_path();
     }
     return {};
 }
