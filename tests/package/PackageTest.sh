@@ -103,17 +103,17 @@ contents() {
     grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright lacks the GPL's path"
     grep -qx 'Files: src/core/Cp932Tables.cpp' "$copyright" || fail "copyright lacks the code page tables"
 
-    # The manual pages render without complaint; the command line's names every option
-    # --help lists, the window's says where its files are.
+    # The manual pages render without complaint (through preconv, as man reads them); the
+    # command line's names every option --help lists, the window's says where its files are.
     local page
     page="$(gzip -dc "$root/usr/share/man/man1/pykora.1.gz")"
-    out="$(groff -man -ww -z -Tutf8 <<<"$page" 2>&1)"
+    out="$(groff -k -man -ww -z -Tutf8 <<<"$page" 2>&1)"
     [ -z "$out" ] || fail "groff on pykora.1: $out"
     for need in '^\.SH OPTIONS' '^\.SH FILES' 'eliminate\.txt' 'Pykora/recovery/' '[Ss]ettings'; do
         grep -q "$need" <<<"$page" || fail "pykora.1 lacks $need"
     done
     page="$(gzip -dc "$root/usr/share/man/man1/pykora-cli.1.gz")"
-    out="$(groff -man -ww -z -Tutf8 <<<"$page" 2>&1)"
+    out="$(groff -k -man -ww -z -Tutf8 <<<"$page" 2>&1)"
     [ -z "$out" ] || fail "groff on pykora-cli.1: $out"
     local options
     options="$("$root/usr/bin/pykora-cli" --help | grep -oE -- '--[a-z0-9-]+' | sort -u)"
