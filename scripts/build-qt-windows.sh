@@ -12,7 +12,7 @@ jobs="$(nproc)"
 
 host_version="$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)"
 if [ -z "$host_version" ]; then
-    "$here/scripts/install-deps.sh" qt6-base-dev >&2
+    "$here/scripts/install-deps.sh" build >&2
     host_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
 fi
 qt_version="${host_version%%+*}"
@@ -66,7 +66,7 @@ if [ "${1:-}" = "--print" ] || [ -f "$prefix/.complete" ]; then
 fi
 
 start=$SECONDS
-"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix dpkg-dev xz-utils >&2
+"$here/scripts/install-deps.sh" windows >&2
 
 work="$prefix.work"
 mkdir -p "$work"

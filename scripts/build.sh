@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Configures and builds Pykora (Release) in build/ after installing what is missing.
 #   scripts/build.sh [-DOPTION=VALUE ...] [target ...]
-# With no target everything is built; options go to the configure step.
+# With no target everything is built; options go to the configure step. The tests are
+# configured unless -DBUILD_TESTING=OFF is given, and then their packages are not installed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-options=()
+options=(-DBUILD_TESTING=ON)
 targets=()
+groups=(build run test)
 for arg in "$@"; do
     case "$arg" in
+        -DBUILD_TESTING=OFF) options+=("$arg"); groups=(build run) ;;
         -D*) options+=("$arg") ;;
         *) targets+=(--target "$arg") ;;
     esac
 done
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" "${groups[@]}"
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build "$here/build" --parallel "$(nproc)" "${targets[@]}"

@@ -7,7 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$here/build-windows}" && pwd)"
 
-"$here/scripts/install-deps.sh" nsis zip >&2
+"$here/scripts/install-deps.sh" windows >&2
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 out="$build/package"

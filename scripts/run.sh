@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program alone (no tests, no benchmarks) and starts it.
+# Installs what building and running the window needs (nothing for the tests), builds the
+# program alone (Release) and starts it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/build.sh" pykora
+"$here/scripts/build.sh" -DBUILD_TESTING=OFF -DPYKORA_BUILD_BENCH=OFF pykora
 exec "$here/build/src/app/pykora"

@@ -5,8 +5,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$here/build-windows"
 wine=/usr/lib/wine
 
-"$here/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix wine64 googletest nsis zip xvfb xauth \
-    imagemagick xdotool
+"$here/scripts/install-deps.sh" windows
 
 # The window is built when Qt for Windows is in its cache.
 qt="$("$here/scripts/build-qt-windows.sh" --print)"

@@ -138,24 +138,29 @@ std::vector<std::optional<std::string>> TFmDelNo::MemoBytes(const QStringList& l
     // so unchanged lines keep their own bytes even where two of them read alike, and a text
     // met more often than the file holds it takes the bytes of its last line.
     const auto fileCount = static_cast<qsizetype>(fileLines_.size());
+    // Positions are Qt's signed sizes, as the memo's lines count them.
+    const auto fileLine = [this](qsizetype i) -> const auto&
+    {
+        return fileLines_[static_cast<std::size_t>(i)];
+    };
     // Lines still in their places need no search: a long list saved as it was, or with lines
     // added at its end, costs no more than a look at each line.
     qsizetype same = 0;
-    while (same < fileCount && same < lines.size() && lines[same] == fileLines_[same].first)
+    while (same < fileCount && same < lines.size() && lines[same] == fileLine(same).first)
         ++same;
 
     QHash<QString, qsizetype> first; // a text's first line in the file
-    std::vector<qsizetype> next;     // the next line of the same text, or -1
-    std::vector<qsizetype> turn;     // per first line: the line whose bytes go next, or -1
+    QList<qsizetype> next;           // the next line of the same text, or -1
+    QList<qsizetype> turn;           // per first line: the line whose bytes go next, or -1
     const auto index = [&] {
         first.reserve(fileCount);
-        next.assign(fileLines_.size(), -1);
-        turn.assign(fileLines_.size(), -1);
-        std::vector<qsizetype> last(fileLines_.size(), -1);
+        next.fill(-1, fileCount);
+        turn.fill(-1, fileCount);
+        QList<qsizetype> last(fileCount, -1);
         for (qsizetype i = 0; i < fileCount; ++i) {
-            const qsizetype head = first.value(fileLines_[i].first, -1);
+            const qsizetype head = first.value(fileLine(i).first, -1);
             if (head < 0) {
-                first.insert(fileLines_[i].first, i);
+                first.insert(fileLine(i).first, i);
                 last[i] = i;
             } else {
                 next[last[head]] = i;
@@ -165,12 +170,12 @@ std::vector<std::optional<std::string>> TFmDelNo::MemoBytes(const QStringList& l
     };
 
     std::vector<std::optional<std::string>> result;
-    result.reserve(lines.size());
+    result.reserve(static_cast<std::size_t>(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i < same) {
             if (fromFile)
                 fromFile->push_back(true);
-            result.emplace_back(fileLines_[i].second);
+            result.emplace_back(fileLine(i).second);
             continue;
         }
         if (i == same)
@@ -187,7 +192,7 @@ std::vector<std::optional<std::string>> TFmDelNo::MemoBytes(const QStringList& l
         if (at < 0)
             for (at = it.value(); at < same && next[at] >= 0;)
                 at = next[at];
-        result.emplace_back(fileLines_[at].second);
+        result.emplace_back(fileLine(at).second);
         if (next[at] >= 0)
             at = next[at];
     }

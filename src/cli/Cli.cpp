@@ -17,14 +17,20 @@
 #include "Version.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string_view>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace pykora::cli {
 
@@ -115,11 +121,31 @@ const std::vector<OptionSpec>& OptionSpecs()
     return specs;
 }
 
-// A fault of the command line: exit code 2 with the message.
+// A fault of the command line: exit code 2 with the message in both languages, each line
+// of which is shown after the program's name.
 struct UsageError {
-    std::string message;
+    std::string english;
+    std::string japanese;
     bool showHint = true; // point to --help
 };
+
+// Why a file could not be used, in both languages; empty when nothing more is known.
+struct Reason {
+    std::string english;
+    std::string japanese;
+};
+
+// A file that cannot be read or written, or is no roster: exit code 1. message is the
+// core's (the window's) text, shown as it is; reason says why.
+struct FileProblem {
+    std::string message;
+    Reason reason;
+};
+
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
 
 struct Arguments {
     Command command = Command::Draw;
@@ -190,12 +216,15 @@ Arguments Parse(Command command, const std::vector<std::string>& args)
         const auto option =
             std::find_if(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
         if (option == known.end())
-            throw UsageError{"unknown option '" + name + "'"};
-        if ((option->commands & Bit(command)) == 0)
-            throw UsageError{"'" + name + "' is not an option of " + std::string(CommandName(command))};
+            throw UsageError{"unknown option " + Quoted(name), "不明なオプション " + Quoted(name) + " です"};
+        if ((option->commands & Bit(command)) == 0) {
+            const std::string commandName(CommandName(command));
+            throw UsageError{Quoted(name) + " is not an option of " + commandName,
+                             Quoted(name) + " は " + commandName + " のオプションではありません"};
+        }
         if (!option->takesValue) {
             if (equals != std::string::npos)
-                throw UsageError{"'" + name + "' takes no value"};
+                throw UsageError{Quoted(name) + " takes no value", Quoted(name) + " は値をとりません"};
             parsed.flags.insert(name);
             continue;
         }
@@ -204,11 +233,11 @@ Arguments Parse(Command command, const std::vector<std::string>& args)
             value = arg.substr(equals + 1);
         } else {
             if (i + 1 >= args.size())
-                throw UsageError{"'" + name + "' needs a value"};
+                throw UsageError{Quoted(name) + " needs a value", Quoted(name) + " には値が必要です"};
             value = args[++i];
         }
         if (!parsed.values.emplace(name, value).second)
-            throw UsageError{"'" + name + "' is given twice"};
+            throw UsageError{Quoted(name) + " is given twice", Quoted(name) + " が2回指定されています"};
     }
     return parsed;
 }
@@ -238,16 +267,21 @@ std::uint32_t SeedOf(const Arguments& args)
         return ClockSeed();
     const std::optional<std::uint64_t> value = SmallNumber(*text);
     if (!value || *value > UINT32_MAX)
-        throw UsageError{"--seed takes a whole number from 0 to 4294967295, not '" + *text + "'"};
+        throw UsageError{"--seed takes a whole number from 0 to 4294967295, not " + Quoted(*text),
+                         "--seed には 0 から 4294967295 までの整数を指定してください（" + Quoted(*text) +
+                             " は使えません）"};
     return static_cast<std::uint32_t>(*value);
 }
 
 std::string OnlyPositional(const Arguments& args)
 {
-    if (args.positionals.empty())
-        throw UsageError{std::string(CommandName(args.command)) + " needs a ROSTER file"};
+    if (args.positionals.empty()) {
+        const std::string commandName(CommandName(args.command));
+        throw UsageError{commandName + " needs a ROSTER file", commandName + " には名簿ファイル（ROSTER）が必要です"};
+    }
     if (args.positionals.size() > 1)
-        throw UsageError{"unexpected argument '" + args.positionals[1] + "'"};
+        throw UsageError{"unexpected argument " + Quoted(args.positionals[1]),
+                         "余分な引数 " + Quoted(args.positionals[1]) + " があります"};
     return args.positionals.front();
 }
 
@@ -262,8 +296,10 @@ std::vector<std::size_t> TickedRows(const std::string& text, std::size_t rowCoun
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const std::optional<std::uint64_t> row = SmallNumber(item);
         if (!row || *row < 1 || *row > rowCount)
-            throw UsageError{"--tick: '" + item + "' is no row of the roster (1 to " +
-                             std::to_string(rowCount) + ")"};
+            throw UsageError{"--tick: " + Quoted(item) + " is no row of the roster (1 to " +
+                                 std::to_string(rowCount) + ")",
+                             "--tick: " + Quoted(item) + " は名簿の行番号（1〜" + std::to_string(rowCount) +
+                                 "）ではありません"};
         rows.push_back(static_cast<std::size_t>(*row - 1));
         if (comma == std::string::npos)
             return rows;
@@ -278,19 +314,125 @@ std::filesystem::path PathArg(const std::string& utf8)
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// The system's reason for an error number, in words of our own where the user can act on it.
+Reason SystemReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return {"no such file or folder", "ファイルまたはフォルダがありません"};
+    case EACCES:
+    case EPERM:
+        return {"permission denied", "アクセスする権限がありません"};
+    case EISDIR:
+        return {"it is a folder, not a file", "ファイルではなくフォルダです"};
+    case ENOTDIR:
+        return {"a part of the path is not a folder", "パスの途中にフォルダではないものがあります"};
+    case ENOSPC:
+        return {"no space left on the disk", std::string(messages::kNoSpace)};
+#if defined(EDQUOT)
+    case EDQUOT:
+        return {"the disk quota is used up", std::string(messages::kQuota)};
+#endif
+    case EROFS:
+        return {"the disk is read-only", std::string(messages::kReadOnlyDisk)};
+    case EIO:
+        return {"the disk reported an input/output error", std::string(messages::kDeviceError)};
+    case ENAMETOOLONG:
+        return {"the name is too long", "名前が長すぎます"};
+    default: {
+        // The C library's own words, in English whatever the locale (it is never set here).
+        const std::string text = std::strerror(error);
+        return {text, text};
+    }
+    }
+}
+
+// Why a file cannot be read: the path looked at again, and opened to hear the system.
+Reason ReadReason(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {"no such file", "ファイルがありません"};
+    if (status.type() == std::filesystem::file_type::directory)
+        return SystemReason(EISDIR);
+    if (ec)
+        return SystemReason(ec.value());
+    errno = 0;
+#if defined(_WIN32)
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+    if (file) {
+        std::fclose(file);
+        return {};
+    }
+    return SystemReason(errno);
+}
+
+// Why a file cannot be created or replaced, as far as the folder and the file tell.
+Reason WriteReason(const std::filesystem::path& path)
+{
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string folderText = PathText(folder);
+    std::error_code ec;
+    const std::filesystem::file_type folderType = std::filesystem::status(folder, ec).type();
+    if (folderType == std::filesystem::file_type::not_found)
+        return {"the folder " + folderText + " does not exist", "フォルダ " + folderText + " がありません"};
+    if (folderType != std::filesystem::file_type::directory)
+        return {folderText + " is not a folder", folderText + " はフォルダではありません"};
+    if (std::filesystem::is_directory(path, ec))
+        return SystemReason(EISDIR);
+#if !defined(_WIN32)
+    // A save needs the folder for its temporary file, or failing that the file itself.
+    const bool fileExists = std::filesystem::exists(path, ec);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 && (!fileExists || ::access(path.c_str(), W_OK) != 0))
+        return SystemReason(errno);
+#endif
+    return {};
+}
+
 struct LoadedRoster {
     _TinyDim charDim;
     Roster rows;
 };
 
+// A roster is text: a file holding a NUL byte in its first block (a program, a picture) is
+// something else, and reading it as names and numbers would only mislead.
+bool LooksBinary(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+    if (!file)
+        return false;
+    char block[4096];
+    const std::size_t got = std::fread(block, 1, sizeof block, file);
+    std::fclose(file);
+    return std::memchr(block, '\0', got) != nullptr;
+}
+
 LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
 {
     const std::filesystem::path path = PathArg(pathArg);
     LoadedRoster roster;
-    const RosterLoadResult result = LoadRoster(path, roster.charDim, roster.rows);
+    RosterLoadResult result;
+    try {
+        if (LooksBinary(path)) {
+            const std::string shown = PathText(path);
+            throw FileProblem{"", {shown + " is not a roster file: it holds binary data, not lines of names and numbers",
+                                   shown + " は名簿ファイルではありません（名前と番号の行ではなく、バイナリデータが入っています）"}};
+        }
+        result = LoadRoster(path, roster.charDim, roster.rows);
+    } catch (const FileOpenError& e) {
+        throw FileProblem{e.what(), ReadReason(path)};
+    }
     // The window shows an empty list for a missing file; here that is a file that cannot be read.
     if (!result.fileExisted)
-        throw FileOpenError(path);
+        throw FileProblem{FileOpenError(path).what(), ReadReason(path)};
     if (result.overLimit)
         err << "pykora-cli: " << messages::kOverLimit << '\n';
     return roster;
@@ -299,9 +441,13 @@ LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
 // The lines of an exclusion file as "eliminate.txt" is read: nothing when it is empty.
 std::optional<std::vector<std::string>> ExclusionFileLines(const std::filesystem::path& path, bool mustExist)
 {
-    if (mustExist && !IsExistingFile(path))
-        throw FileOpenError(path);
-    return ReadExclusionFile(path);
+    try {
+        if (mustExist && !IsExistingFile(path))
+            throw FileOpenError(path);
+        return ReadExclusionFile(path);
+    } catch (const FileOpenError& e) {
+        throw FileProblem{e.what(), ReadReason(path)};
+    }
 }
 
 std::vector<std::string> ExclusionEntries(const Arguments& args, const GenerationOptions& options,
@@ -324,10 +470,18 @@ constexpr std::string_view kStandardOutput = "-";
 // Writes a result file, or its bytes to out for "-o -".
 void WriteOutput(const std::string& outPath, const std::string& bytes, std::ostream& out)
 {
-    if (outPath == kStandardOutput)
+    if (outPath == kStandardOutput) {
         out << bytes;
-    else
-        WriteFileBytes(PathArg(outPath), bytes);
+        return;
+    }
+    const std::filesystem::path path = PathArg(outPath);
+    try {
+        WriteFileBytes(path, bytes);
+    } catch (const FileCreateError& e) {
+        // A save that says why already (a full disk, no copy of the old contents) says enough.
+        const std::string message = e.what();
+        throw FileProblem{message, message.find('\n') == std::string::npos ? WriteReason(path) : Reason{}};
+    }
 }
 
 // With "-o -" standard output holds the file alone; what would go there besides goes to
@@ -344,7 +498,16 @@ void RefuseOutputOverRoster(const std::string& rosterPath, const std::optional<s
     if (!outPath || *outPath == kStandardOutput)
         return;
     if (IsSameFile(PathArg(rosterPath), PathArg(*outPath)))
-        throw UsageError{"-o '" + *outPath + "' is the roster file itself; nothing written", false};
+        throw UsageError{"-o " + Quoted(*outPath) + " is the roster file itself; nothing written",
+                         "-o " + Quoted(*outPath) + " は名簿ファイルそのものです。何も書き込んでいません", false};
+}
+
+// --hit5 and --statues together: the window's words, and the options by name.
+UsageError TargetConflict()
+{
+    const std::string window(messages::kTargetConflict);
+    return {window + "\n--hit5 and --statues cannot be combined", window + "\n--hit5 と --statues は同時に指定できません",
+            false};
 }
 
 GenerationOptions OptionsOf(const Arguments& args)
@@ -364,13 +527,17 @@ GenerationOptions OptionsOf(const Arguments& args)
         }
         if (!locked.empty())
             throw UsageError{"--aim3 cannot be combined with " + locked +
-                             " (the window switches them off while ３等を狙うｗ is checked)"};
+                                 " (the window switches them off while ３等を狙うｗ is checked)",
+                             "--aim3 は " + locked + " と同時に指定できません（画面では「３等を狙うｗ」を" +
+                                 "チェックすると外れます）"};
     }
     if (options.CbNoFastZero && options.CbNoZeroRen)
         throw UsageError{"--no-leading-zero cannot be combined with --no-leading-zero-run "
-                         "(the window switches the latter off)"};
+                         "(the window switches the latter off)",
+                         "--no-leading-zero と --no-leading-zero-run は同時に指定できません"
+                         "（画面では後者が外れます）"};
     if (HasTargetConflict(options))
-        throw UsageError{std::string(messages::kTargetConflict), false};
+        throw TargetConflict();
     return options;
 }
 
@@ -380,7 +547,8 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
     const std::string rosterPath = OnlyPositional(args);
     const std::optional<std::string> outPath = args.Value("-o");
     if (!outPath)
-        throw UsageError{"generate needs -o OUT, the roster file to write"};
+        throw UsageError{"generate needs -o OUT, the roster file to write",
+                         "generate には -o OUT（書き込む名簿ファイル）が必要です"};
     const std::uint32_t seed = SeedOf(args);
 
     const std::vector<std::string> entries = ExclusionEntries(args, options, environment);
@@ -399,7 +567,7 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
         return kExitAborted;
     }
     if (result.outcome == GenerationOutcome::Refused)
-        throw UsageError{std::string(messages::kTargetConflict), false};
+        throw TargetConflict();
 
     WriteOutput(*outPath, RosterText(roster.charDim, roster.rows), out);
     ReportStream(outPath, out, err) << messages::RegenerationSummary(result.regenerations) << '\n';
@@ -411,6 +579,50 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
 std::string BoxText(const std::optional<std::string>& text)
 {
     return EncodeCp932(text.value_or("")).value_or(std::string());
+}
+
+// Winning numbers a check cannot use: the window's message, then each option at fault and why.
+UsageError WinningNumbersError(const Arguments& args, std::string_view windowMessage, std::size_t boxCount)
+{
+    struct Box {
+        std::string_view option;
+        int digits;
+        std::string_view rankEnglish;
+        std::string_view rank;
+    };
+    static constexpr Box kBoxes[] = {
+        {"--first", 5, "1st", "１等"},  {"--second", 4, "2nd", "２等"}, {"--third", 3, "3rd", "３等"},
+        {"--fourth", 2, "4th", "４等"}, {"--fifth", 1, "5th", "５等"},
+    };
+    UsageError error{std::string(windowMessage), std::string(windowMessage), false};
+    for (std::size_t i = 0; i < boxCount; ++i) {
+        const Box& box = kBoxes[i];
+        const std::string option(box.option);
+        const std::string digits = std::to_string(box.digits);
+        const std::string rank(box.rank);
+        const std::optional<std::string> text = args.Value(box.option);
+        if (!text) {
+            error.english += "\n" + option + " is missing: the " + std::string(box.rankEnglish) +
+                             " prize's winning number";
+            error.japanese += "\n" + option + "（" + rank + "の当選番号）がありません";
+            continue;
+        }
+        std::vector<std::string> numbers;
+        const bool usable = i == 0 ? EnablesPrizeChecks(BoxText(text))
+                                   : ParseWinningNumbers(box.digits, BoxText(text), numbers);
+        if (usable)
+            continue;
+        if (i == 0) {
+            error.english += "\n--first: " + Quoted(*text) + " is not a number of 5 digits";
+            error.japanese += "\n--first: " + Quoted(*text) + " は5桁の数字ではありません";
+        } else {
+            error.english += "\n" + option + ": " + Quoted(*text) + " is not a number of " + digits +
+                             (box.digits == 1 ? " digit" : " digits") + " or a comma-separated list of them";
+            error.japanese += "\n" + option + ": " + Quoted(*text) + " は" + digits +
+                              "桁の数字（カンマ区切りで複数可）ではありません";
+        }
+    }
+    return error;
 }
 
 void PrintCodes(const _TinyDim& hitDim, std::size_t rowCount, std::ostream& out)
@@ -430,11 +642,12 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err)
                          {BoxText(args.Value("--second")), BoxText(args.Value("--third")),
                           BoxText(args.Value("--fourth")), BoxText(args.Value("--fifth"))});
     if (list.input != WinningInput::Valid)
-        throw UsageError{std::string(messages::kWinningNumbers), false};
+        throw WinningNumbersError(args, messages::kWinningNumbers, 5);
 
     const std::optional<std::string> hitsPath = args.Value("-o");
     if (hitsPath == kStandardOutput && args.Has("--codes"))
-        throw UsageError{"'-o -' and --codes cannot both write to standard output"};
+        throw UsageError{"'-o -' and --codes cannot both write to standard output",
+                         "'-o -' と --codes は両方とも標準出力に書くため同時に指定できません"};
     RefuseOutputOverRoster(rosterPath, hitsPath);
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);
@@ -454,7 +667,7 @@ int NearPin(const Arguments& args, std::ostream& out, std::ostream& err)
     const std::string rosterPath = OnlyPositional(args);
     const NearPinNumbers numbers = BuildNearPinNumbers(BoxText(args.Value("--first")), BoxText(args.Value("--second")));
     if (numbers.input != WinningInput::Valid)
-        throw UsageError{std::string(messages::kNearPinWinningNumbers), false};
+        throw WinningNumbersError(args, messages::kNearPinWinningNumbers, 2);
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);
     _TinyDim hitDim;
@@ -468,7 +681,8 @@ int NearPin(const Arguments& args, std::ostream& out, std::ostream& err)
 int Draw(const Arguments& args, std::ostream& out)
 {
     if (!args.positionals.empty())
-        throw UsageError{"unexpected argument '" + args.positionals.front() + "'"};
+        throw UsageError{"unexpected argument " + Quoted(args.positionals.front()),
+                         "余分な引数 " + Quoted(args.positionals.front()) + " があります"};
     // The random winning-number button right after seeding: 1st prize first, one draw per digit.
     RandomSource random(SeedOf(args));
     for (int digits = 5; digits >= 1; --digits)
@@ -486,8 +700,61 @@ int Stats(const Arguments& args, std::ostream& out, std::ostream& err)
 
 } // namespace
 
-std::string HelpText()
+Language MessageLanguage(const char* lcAll, const char* lcMessages, const char* lang)
 {
+    for (const char* value : {lcAll, lcMessages, lang}) {
+        if (value && *value)
+            return std::string_view(value).starts_with("ja") ? Language::Japanese : Language::English;
+    }
+    return Language::English;
+}
+
+std::string HelpText(Language language)
+{
+    if (language == Language::Japanese)
+        return "使い方: pykora-cli generate ROSTER -o OUT [--seed N] [--tick ROWS]\n"
+               "                           [--exclusions FILE] [OPTION...]\n"
+               "       pykora-cli check ROSTER --first N --second LIST --third LIST\n"
+               "                  --fourth LIST --fifth LIST [-o HITS] [--codes]\n"
+               "       pykora-cli nearpin ROSTER --first N --second LIST [--codes]\n"
+               "       pykora-cli draw [--seed N]   当選番号を5つ作る（１等から順に）\n"
+               "       pykora-cli stats ROSTER      名簿の番号がどれだけ当選を網羅するか\n"
+               "       pykora-cli --help | --version\n"
+               "  -o OUT | HITS      書き込む名簿（ROSTER と同じでもよい）| 当選結果ファイル\n"
+               "                     - なら標準出力\n"
+               "  --seed N           乱数の種 0〜4294967295（なければ時計から）\n"
+               "  --tick ROWS        キャラ名横のチェックを入れる行（1から数える）例: 1,4,7\n"
+               "  --exclusions FILE  除外リスト。なければプログラムの横か\n"
+               "                     ~/.local/share/Pykora の eliminate.txt、\n"
+               "                     それも空なら既定の6件\n"
+               "  --codes            集計のあとに各行の10個の当選コードを表示\n"
+               "OPTION（画面の生成オプションのチェックボックス）:\n"
+               "  --aim4             下２桁が重ならないように作り、４等をばらけて狙う\n"
+               "                     （４等を狙う）\n"
+               "  --aim3             下３桁も重ならないようにして３等を狙う（--aim4 の働きも\n"
+               "                     含む）（３等を狙うｗ）\n"
+               "  --hit5             チェックしたキャラ（--tick）の末尾を0〜9すべてにし、\n"
+               "                     ５等を確実に当てる（５等が欲しい）\n"
+               "  --statues          チェックしたキャラに末尾が同じ番号を3つずつ3組作り、\n"
+               "                     ５等を3つまとめて狙う（像３体欲しい）\n"
+               "  --no-triple-run    同じ数字が3つ続く番号を作らない 例: 12333（３連続無し）\n"
+               "  --no-double-run    1〜4桁目で同じ数字が2つ続く番号を作らない 例: 11234\n"
+               "                     （２連続無し）\n"
+               "  --no-triple-digit  同じ数字が3回以上出る番号を作らない 例: 10101（同数字３無）\n"
+               "  --min-four-kinds   4種類以上の数字を使う（11223 などは作らない）（数字４種↑）\n"
+               "  --no-four-step     4桁続けて1ずつ増える・減る番号を作らない 例: 12340\n"
+               "                     （４連数字無）\n"
+               "  --no-leading-zero  0で始まる番号を作らない（先頭０無し）\n"
+               "  --no-leading-zero-run\n"
+               "                     00で始まる番号を作らない（開始０連無）\n"
+               "  --exclude-listed   除外リストの番号で終わる番号を作らない（指定番除外）\n"
+               "  --allow-dupes      同じ番号を2回使ってもよい。指定しなければ名簿の番号は\n"
+               "                     すべて異なる（重複無し を外す）\n"
+               "N: 5桁の数字。LIST: カンマ区切りの数字（２等は4桁、３等は3桁、４等は2桁、\n"
+               "５等は1桁）。100人を超える名簿は最初の100人を使います。\n"
+               "結果は標準出力、メッセージは標準エラー（UTF-8）。終了コード: 0 完了、\n"
+               "1 ファイルの読み書きの失敗、2 使い方か当選番号の誤り、\n"
+               "3 像の配置の失敗（何も書き込まない）\n";
     return "usage: pykora-cli generate ROSTER -o OUT [--seed N] [--tick ROWS]\n"
            "                           [--exclusions FILE] [OPTION...]\n"
            "       pykora-cli check ROSTER --first N --second LIST --third LIST\n"
@@ -499,33 +766,82 @@ std::string HelpText()
            "  -o OUT | HITS      roster to write (may be ROSTER) | hit file; - for stdout\n"
            "  --seed N           seed of the random source, 0 to 4294967295 (else clock)\n"
            "  --tick ROWS        1-based rows whose check mark is set, e.g. 1,4,7\n"
-           "  --exclusions FILE  exclusion list; else a non-empty eliminate.txt beside the\n"
-           "                     program or in ~/.local/share/Pykora, else six built-in ones\n"
+           "  --exclusions FILE  exclusion list, else eliminate.txt (see the manual page)\n"
            "  --codes            after the summary, each row's ten prize codes\n"
-           "OPTION (window check box): --aim4 (CbAim4) --aim3 (CbAim3) --hit5 (CbHit5)\n"
-           "  --statues (CbHitZou) --no-triple-run (CbNo3) --no-double-run (CbNo2)\n"
-           "  --no-triple-digit (CbNo3No) --min-four-kinds (CbNo4Up)\n"
-           "  --no-four-step (CbNo4Ren) --no-leading-zero (CbNoFastZero)\n"
-           "  --no-leading-zero-run (CbNoZeroRen) --exclude-listed (CbOldPom)\n"
-           "  --allow-dupes (CbNoDupe off; duplicates are refused by default)\n"
-           "N: five digits. LIST: comma-separated numbers of 4 (2nd), 3 (3rd), 2 (4th),\n"
-           "1 (5th) digits. Of a roster over 100 characters the first 100 are used.\n"
-           "Results on stdout, messages on stderr (UTF-8). Exit: 0 done, 1 file error,\n"
-           "2 bad usage or winning numbers, 3 statue placement failed (nothing written)\n";
+           "OPTION, the window's check boxes (the manual page says more):\n"
+           "  --aim4 last 2 digits never repeat     --aim3 nor last 3: aims at 3rd prize\n"
+           "  --hit5 ticked rows surely win a 5th   --statues ticked rows aim at three 5ths\n"
+           "  --no-triple-run no 555 in a row       --no-double-run no 55 in digits 1-4\n"
+           "  --no-triple-digit no digit 3 times    --min-four-kinds 4+ different digits\n"
+           "  --no-four-step no 1234 or 4321 runs   --no-leading-zero never starts with 0\n"
+           "  --no-leading-zero-run never 00 first  --exclude-listed skip listed endings\n"
+           "  --allow-dupes a number may repeat (by default all numbers differ)\n"
+           "N: 5 digits. LIST: comma-separated numbers of 4, 3, 2, 1 digits (2nd to 5th).\n"
+           "Over 100 characters, the first 100 are used. Results on stdout, messages on\n"
+           "stderr (UTF-8). Exit: 0 done, 1 file error, 2 bad usage, 3 statues gave up.\n";
 }
+
+std::string StandardOutputError(int error, Language language)
+{
+    // errno may be gone by the time the stream reports its failure.
+    const Reason reason = error == EBADF ? Reason{"it is closed", "閉じられています"}
+                          : error == 0   ? Reason{"the write failed", "書き込みに失敗しました"}
+                                         : SystemReason(error);
+    if (language == Language::Japanese)
+        return "pykora-cli: 標準出力に書き込めません: " + reason.japanese + "\n";
+    return "pykora-cli: cannot write to standard output: " + reason.english + "\n";
+}
+
+namespace {
+
+// An option before the command: say so, and show the line with the command first.
+UsageError OptionBeforeCommand(const std::vector<std::string>& args)
+{
+    const std::string option = args.front().substr(0, args.front().find('='));
+    const auto command = std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+        return CommandNamed(arg).has_value();
+    });
+    if (command == args.end())
+        return {Quoted(option) + " is an option; the command (generate, check, nearpin, draw or stats) comes first",
+                Quoted(option) + " はオプションです。先頭にコマンド（generate, check, nearpin, draw, stats）を" +
+                    "置いてください"};
+    std::string line = "pykora-cli " + *command;
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        if (it != command)
+            line += " " + *it;
+    }
+    return {Quoted(option) + " is an option of the command and goes after it: " + line,
+            Quoted(option) + " はコマンドの後に置くオプションです: " + line};
+}
+
+// Each line of a message after the program's name.
+void PrintLines(std::ostream& err, const std::string& text)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        err << "pykora-cli: " << TerminalText(text.substr(start, end - start)) << '\n';
+        if (end == std::string::npos)
+            return;
+        start = end + 1;
+    }
+}
+
+} // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const CliEnvironment& environment)
 {
+    const bool japanese = environment.language == Language::Japanese;
     try {
         if (args.empty())
-            throw UsageError{"no command given"};
+            throw UsageError{"no command given", "コマンドがありません"};
         // --help and --version win wherever they stand before "--"; the first one given.
         for (const std::string& arg : args) {
             if (arg == "--")
                 break;
             if (arg == "--help" || arg == "-h") {
-                out << HelpText();
+                out << HelpText(environment.language);
                 return kExitDone;
             }
             if (arg == "--version") {
@@ -534,8 +850,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             }
         }
         const std::optional<Command> command = CommandNamed(args.front());
-        if (!command)
-            throw UsageError{"unknown command '" + args.front() + "'"};
+        if (!command) {
+            const std::string name = args.front().substr(0, args.front().find('='));
+            const auto& known = OptionSpecs();
+            if (std::any_of(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; }))
+                throw OptionBeforeCommand(args);
+            throw UsageError{"unknown command " + Quoted(args.front()), "不明なコマンド " + Quoted(args.front()) + " です"};
+        }
         const Arguments parsed = Parse(*command, args);
         switch (*command) {
         case Command::Generate:
@@ -551,10 +872,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         return kExitUsage;
     } catch (const UsageError& e) {
-        err << "pykora-cli: " << TerminalText(e.message) << '\n';
+        PrintLines(err, japanese ? e.japanese : e.english);
         if (e.showHint)
-            err << "Try 'pykora-cli --help'.\n";
+            err << (japanese ? "使い方は 'pykora-cli --help' で表示されます。\n" : "Try 'pykora-cli --help'.\n");
         return kExitUsage;
+    } catch (const FileProblem& e) {
+        // The core's message as the window shows it, then why in the user's language.
+        if (!e.message.empty())
+            err << "pykora-cli: " << TerminalText(e.message) << '\n';
+        const std::string& reason = japanese ? e.reason.japanese : e.reason.english;
+        if (!reason.empty())
+            err << "pykora-cli: " << TerminalText(reason) << '\n';
+        return kExitFileError;
     } catch (const std::exception& e) {
         // File errors of the core name the file; nothing was written.
         err << "pykora-cli: " << TerminalText(e.what()) << '\n';

@@ -3,7 +3,9 @@
 
 #include "Locations.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -15,8 +17,12 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
-#elif defined(__APPLE__)
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#if defined(__APPLE__)
 #include <mach-o/dyld.h>
+#endif
 #endif
 
 namespace {
@@ -45,9 +51,9 @@ std::filesystem::path ProgramFolder(const char* argv0)
         return exe.parent_path();
 #endif
     if (argv0 && *argv0) {
-        const std::filesystem::path exe = std::filesystem::absolute(argv0, ec);
+        const std::filesystem::path given = std::filesystem::absolute(argv0, ec);
         if (!ec)
-            return exe.parent_path();
+            return given.parent_path();
     }
     return {};
 }
@@ -88,13 +94,33 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    const std::vector<std::string> args = CommandLineArguments(argc, argv);
     pykora::cli::CliEnvironment environment;
+    environment.language = pykora::cli::MessageLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                                        std::getenv("LANG"));
+#if !defined(_WIN32)
+    // A closed standard output would be taken by the next file opened, and the results
+    // written into it: refuse before opening anything. A closed standard error gets the
+    // null device for the same reason; there is no one to tell then.
+    if (fcntl(STDERR_FILENO, F_GETFD) == -1 && errno == EBADF) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null != STDERR_FILENO && null >= 0)
+            close(null);
+    }
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
+        std::cerr << pykora::cli::StandardOutputError(EBADF, environment.language);
+        return pykora::cli::kExitFileError;
+    }
+#endif
+    const std::vector<std::string> args = CommandLineArguments(argc, argv);
     environment.exclusionFolder =
         pykora::ExclusionFolder(ProgramFolder(argc > 0 ? argv[0] : nullptr), pykora::UserDataFolder());
     const int code = pykora::cli::RunCli(args, std::cout, std::cerr, environment);
+    // Results that could not be written (a full disk, a closed pipe) are a failure too.
+    errno = 0;
     std::cout.flush();
-    if (!std::cout)
+    if (!std::cout) {
+        std::cerr << pykora::cli::StandardOutputError(errno, environment.language);
         return pykora::cli::kExitFileError;
+    }
     return code;
 }

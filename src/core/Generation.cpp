@@ -40,10 +40,10 @@ public:
     {
         taken_.assign(entries_.size(), false);
         for (const std::string& entry : entries_)
-            ++left_[LastDigit(entry)];
+            ++Left(LastDigit(entry));
     }
 
-    int CountEndingIn(int digit) const { return left_[digit]; }
+    int CountEndingIn(int digit) const { return left_[static_cast<std::size_t>(digit)]; }
 
     std::optional<std::string> TakeFirst()
     {
@@ -56,7 +56,7 @@ public:
 
     std::optional<std::string> TakeFirstEndingIn(int digit)
     {
-        if (left_[digit] == 0)
+        if (CountEndingIn(digit) == 0)
             return std::nullopt;
         for (std::size_t i = head_; i < entries_.size(); ++i) {
             if (!taken_[i] && LastDigit(entries_[i]) == digit)
@@ -83,10 +83,13 @@ private:
         return entry[1] - '0';
     }
 
+    // Digits index the counts as 0 to 10 (10: no digit).
+    int& Left(int digit) { return left_[static_cast<std::size_t>(digit)]; }
+
     std::string Take(std::size_t i)
     {
         taken_[i] = true;
-        --left_[LastDigit(entries_[i])];
+        --Left(LastDigit(entries_[i]));
         return std::move(entries_[i]);
     }
 

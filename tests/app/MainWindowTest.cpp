@@ -85,7 +85,7 @@ private slots:
             QVERIFY(box->isEnabled());
             QCOMPARE(box->isChecked(), box->objectName() == QStringLiteral("CbNoDupe"));
         }
-        QCOMPARE(find<QLabel>("StatusPanel0")->text(), QStringLiteral("  Ver 5.0.0"));
+        QCOMPARE(find<QLabel>("StatusPanel0")->text(), QStringLiteral("  Ver " PYKORA_EXPECTED_VERSION));
         QCOMPARE(find<QLabel>("StatusPanel1")->text(), QString());
 
         auto* listModel = model();

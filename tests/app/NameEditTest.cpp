@@ -29,7 +29,6 @@ enum class Entry { Pasted, Typed };
 
 const QString kRefusal = QStringLiteral("キャラ名にタブや改行などの制御文字は使えません");
 const QColor kFuchsia(255, 0, 255);
-const QColor kWhite(255, 255, 255);
 
 // Puts the text into the edit at its cursor the way the user would: pasted with Ctrl+V from
 // the clipboard, or typed through an input method (keys alone never type a control character).

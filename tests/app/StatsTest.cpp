@@ -241,7 +241,7 @@ private slots:
     void clickedBarListsItsHolders()
     {
         loadRoster(AllEndingsWithOneHole());
-        withDialog([this](TFmStats* dialog) {
+        withDialog([](TFmStats* dialog) {
             auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
             auto* holders = find<QLabel>(dialog, "LbHolders");
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(13).center());
@@ -253,7 +253,7 @@ private slots:
         });
         // A crowded ending lists every holder in roster order.
         loadRoster({QStringLiteral("a\t11105\t22205"), QStringLiteral("b\t33305"), QStringLiteral("c\t12345")});
-        withDialog([this](TFmStats* dialog) {
+        withDialog([](TFmStats* dialog) {
             auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(5).center());
             QCOMPARE(find<QLabel>(dialog, "LbHolders")->text(),
@@ -271,7 +271,7 @@ private slots:
             QStringLiteral("gamma\t10000\t10001\t10002\t10003\t10004\t10005\t10006\t10007\t10008\t10009"),
             QStringLiteral("epsilon\t33333\t33330\t333"),
         });
-        withDialog([this](TFmStats* dialog) {
+        withDialog([](TFmStats* dialog) {
             auto* list = find<QTreeView>(dialog, "LvChar");
             QCOMPARE(column(list, 1),
                      QStringList({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("delta"),
@@ -308,7 +308,7 @@ private slots:
         document->Random().Seed(20240601);
         find<QCheckBox>(window.get(), "CbAim4")->setChecked(true);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
-        withDialog([this](TFmStats* dialog) {
+        withDialog([](TFmStats* dialog) {
             QCOMPARE(rankCell(dialog, 4, 1), QStringLiteral("100 / 100"));
             QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("1.00"));
             const auto& counts = find<pykora::TEndingChart>(dialog, "PbEnding")->Counts();
@@ -320,7 +320,7 @@ private slots:
 
         find<QCheckBox>(window.get(), "CbAim4")->setChecked(false);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
-        withDialog([this](TFmStats* dialog) {
+        withDialog([](TFmStats* dialog) {
             // A hundred free draws all but never hit a hundred different endings.
             QCOMPARE(dialog->Stats().numbers, 100);
             QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("1.00"));

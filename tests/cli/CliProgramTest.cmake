@@ -103,8 +103,9 @@ if(EXISTS "${WORK}/data/bad.txt")
 endif()
 run_cli(code out err check copy.txt --first 12345 --second 2345 --third 345 --fourth 45)
 expect("invalid numbers exit" "${code}" 2)
-expect("invalid numbers message" "${err}"
-    "pykora-cli: 当選番号が空欄又は正しく入力されていない箇所があります\n")
+# The window's message, then the option at fault (in the locale's language).
+string(FIND "${err}" "pykora-cli: 当選番号が空欄又は正しく入力されていない箇所があります\npykora-cli: --fifth" at)
+expect("invalid numbers message [${err}]" "${at}" 0)
 run_cli(code out err)
 expect("no arguments exit" "${code}" 2)
 
@@ -132,5 +133,51 @@ run_cli(code out err stats "キャラ 一覧/出力 1.txt")
 expect("golden stats exit" "${code}" 0)
 file(READ "${DATA}/roster_mixed_seed20261216_stats.txt" golden_stats)
 expect("golden stats report" "${out}" "${golden_stats}")
+
+# The locale's language through the real program's environment, and the errors only a
+# real process meets: a full disk and a closed standard output. Linux only (Wine's
+# environment and devices differ).
+if(NOT EMULATOR AND EXISTS /dev/full)
+    # code, a word of the message; the command line after the environment.
+    function(expect_message what code word)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES ${ARGN}
+            WORKING_DIRECTORY "${WORK}/data" RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        expect("${what} exit [${err}]" "${got}" "${code}")
+        string(FIND "${err}" "${word}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "${what}: the message lacks [${word}]: [${err}]")
+        endif()
+    endfunction()
+    expect_message("option first, C" 2 "'--seed' is an option of the command and goes after it: pykora-cli draw --seed 1"
+        LANG=C "${cli}" --seed 1 draw)
+    expect_message("option first, ja" 2 "'--seed' はコマンドの後に置くオプションです: pykora-cli draw --seed 1"
+        LANG=ja_JP.UTF-8 "${cli}" --seed 1 draw)
+    expect_message("LC_MESSAGES over LANG" 2 "unknown command 'x'" LANG=ja_JP.UTF-8 LC_MESSAGES=C "${cli}" x)
+    expect_message("LC_ALL over both" 2 "不明なコマンド 'x' です" LANG=C LC_MESSAGES=C LC_ALL=ja_JP.UTF-8 "${cli}" x)
+    expect_message("binary, C" 1 "is not a roster file" LANG=C "${cli}" stats "${cli}")
+    expect_message("binary, ja" 1 "は名簿ファイルではありません" LANG=ja_JP.UTF-8 "${cli}" stats "${cli}")
+    foreach(language C ja_JP.UTF-8)
+        if(language STREQUAL "C")
+            set(full "cannot write to standard output: no space left on the disk")
+            set(closed "cannot write to standard output: it is closed")
+        else()
+            set(full "標準出力に書き込めません: ディスクの空き容量が足りません")
+            set(closed "標準出力に書き込めません: 閉じられています")
+        endif()
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=${language} "${cli}" draw --seed 1
+            OUTPUT_FILE /dev/full RESULT_VARIABLE got ERROR_VARIABLE err)
+        expect("full disk exit, ${language} [${err}]" "${got}" 1)
+        expect("full disk message, ${language}" "${err}" "pykora-cli: ${full}\n")
+        # Nothing may be written into a file that takes the closed output's place.
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env LANG=${language} sh -c "exec \"$0\" \"$@\" >&-"
+                "${cli}" generate roster.txt -o closed.txt --seed 1
+            WORKING_DIRECTORY "${WORK}/data" RESULT_VARIABLE got ERROR_VARIABLE err)
+        expect("closed output exit, ${language} [${err}]" "${got}" 1)
+        expect("closed output message, ${language}" "${err}" "pykora-cli: ${closed}\n")
+        if(EXISTS "${WORK}/data/closed.txt")
+            message(FATAL_ERROR "a run with its output closed wrote its file")
+        endif()
+    endforeach()
+endif()
 
 file(REMOVE_RECURSE "${WORK}")

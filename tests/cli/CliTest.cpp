@@ -745,7 +745,9 @@ TEST(Cli, InvalidWinningNumbersAreTheWindowsMessage)
         const Outcome o = RunArgs(args);
         EXPECT_EQ(o.code, 2);
         EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, "pykora-cli: " + kInputError + "\n");
+        // The window's message, then the option at fault on a line of its own.
+        EXPECT_EQ(o.err.rfind("pykora-cli: " + kInputError + "\n", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find("\npykora-cli: --"), std::string::npos) << o.err;
         EXPECT_FALSE(std::filesystem::exists(hits));
     }
     const std::vector<std::vector<std::string>> nearPins = {
@@ -765,7 +767,8 @@ TEST(Cli, InvalidWinningNumbersAreTheWindowsMessage)
         }
         EXPECT_EQ(o.code, 2);
         EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, "pykora-cli: " + kInputError + "（ニアピンチェック）\n");
+        EXPECT_EQ(o.err.rfind("pykora-cli: " + kInputError + "（ニアピンチェック）\n", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find("\npykora-cli: --"), std::string::npos) << o.err;
     }
 }
 
@@ -870,12 +873,12 @@ TEST(Cli, VersionWinsWhereverItStands)
     for (const auto& args : cases) {
         const Outcome o = RunArgs(args);
         EXPECT_EQ(o.code, 0) << args.front() << " " << o.err;
-        EXPECT_EQ(o.out, "pykora-cli 5.0.0\n") << args.front();
+        EXPECT_EQ(o.out, "pykora-cli " PYKORA_EXPECTED_VERSION "\n") << args.front();
         EXPECT_EQ(o.err, "");
     }
     // Whichever of --help and --version comes first wins.
     EXPECT_EQ(RunArgs({"draw", "--help", "--version"}).out, cli::HelpText());
-    EXPECT_EQ(RunArgs({"draw", "--version", "--help"}).out, "pykora-cli 5.0.0\n");
+    EXPECT_EQ(RunArgs({"draw", "--version", "--help"}).out, "pykora-cli " PYKORA_EXPECTED_VERSION "\n");
 }
 
 TEST(Cli, StatsPrintsTheCoverageOfTheRoster)
@@ -1054,4 +1057,166 @@ TEST(Cli, ControlCharactersNeverReachTheTerminal)
     EXPECT_EQ(bad.code, 2);
     expectClean(bad.err);
     EXPECT_NE(bad.err.find("--\xEF\xBF\xBD[5m"), std::string::npos) << bad.err;
+}
+
+TEST(Cli, MessagesAreJapaneseUnderAJapaneseLocale)
+{
+    using pykora::cli::Language;
+    using pykora::cli::MessageLanguage;
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        Language language;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, Language::English},
+        {nullptr, nullptr, "C", Language::English},
+        {nullptr, nullptr, "ja_JP.UTF-8", Language::Japanese},
+        {nullptr, nullptr, "ja", Language::Japanese},
+        {nullptr, nullptr, "en_US.UTF-8", Language::English},
+        {nullptr, "ja_JP.eucJP", "C", Language::Japanese},
+        {nullptr, "C", "ja_JP.UTF-8", Language::English},   // LC_MESSAGES before LANG
+        {"C", "ja_JP.UTF-8", "ja_JP.UTF-8", Language::English}, // LC_ALL before both
+        {"ja_JP.UTF-8", nullptr, "C", Language::Japanese},
+        {"", "", "ja_JP.UTF-8", Language::Japanese},          // empty counts as unset
+        {nullptr, nullptr, "jv_ID.UTF-8", Language::English},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcMessages ? c.lcMessages : "-") + " " +
+                     (c.lang ? c.lang : "-"));
+        EXPECT_EQ(MessageLanguage(c.lcAll, c.lcMessages, c.lang), c.language);
+    }
+}
+
+// Wrong command lines in both languages: the exit code, every line after the program's name,
+// and words that name the option or file at fault and why, in that language only.
+TEST(Cli, WrongInvocationsSayWhatAndWhy)
+{
+    using pykora::cli::Language;
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(3));
+    const auto binary = folder / "program.bin";
+    WriteBytes(binary, std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "rest");
+    const auto aFile = folder / "plain.txt";
+    WriteBytes(aFile, "x\r\n");
+    const std::string r = roster.string();
+    const std::string out = (folder / "out.txt").string();
+    const std::vector<std::string> draw = {"--second", "2345", "--third", "345", "--fourth", "45"};
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string english;
+        std::string japanese;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "no command given", "コマンドがありません"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'", "不明なコマンド 'frobnicate' です"},
+        {{"--seed", "1", "draw"}, 2, "'--seed' is an option of the command and goes after it: pykora-cli draw --seed 1",
+         "'--seed' はコマンドの後に置くオプションです: pykora-cli draw --seed 1"},
+        {{"--aim4", r}, 2, "'--aim4' is an option; the command (generate, check, nearpin, draw or stats) comes first",
+         "'--aim4' はオプションです。先頭にコマンド"},
+        {{"generate", r, "-o", out, "--bogus"}, 2, "unknown option '--bogus'", "不明なオプション '--bogus' です"},
+        {{"draw", "--first", "12345"}, 2, "'--first' is not an option of draw", "'--first' は draw のオプションではありません"},
+        {{"generate", r, "-o"}, 2, "'-o' needs a value", "'-o' には値が必要です"},
+        {{"generate", r, "-o", out, "--aim4=1"}, 2, "'--aim4' takes no value", "'--aim4' は値をとりません"},
+        {{"generate", r}, 2, "generate needs -o OUT", "generate には -o OUT"},
+        {{"stats"}, 2, "stats needs a ROSTER file", "stats には名簿ファイル（ROSTER）が必要です"},
+        {{"generate", r, "-o", out, "--seed", "7x"}, 2, "--seed takes a whole number from 0 to 4294967295, not '7x'",
+         "--seed には 0 から 4294967295 までの整数を指定してください（'7x' は使えません）"},
+        {{"generate", r, "-o", out, "--tick", "9"}, 2, "--tick: '9' is no row of the roster (1 to 3)",
+         "--tick: '9' は名簿の行番号（1〜3）ではありません"},
+        {{"generate", r, "-o", out, "--hit5", "--statues"}, 2, "--hit5 and --statues cannot be combined",
+         "--hit5 と --statues は同時に指定できません"},
+        {{"generate", r, "-o", out, "--aim3", "--aim4"}, 2, "--aim3 cannot be combined with --aim4",
+         "--aim3 は --aim4 と同時に指定できません"},
+        {{"check", r, "--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "7x"}, 2,
+         "--fifth: '7x' is not a number of 1 digit or a comma-separated list of them",
+         "--fifth: '7x' は1桁の数字（カンマ区切りで複数可）ではありません"},
+        {{"check", r, "--first", "1234", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"}, 2,
+         "--first: '1234' is not a number of 5 digits", "--first: '1234' は5桁の数字ではありません"},
+        {{"check", r, "--first", "12345", "--second", "2345", "--fourth", "45", "--fifth", "5"}, 2,
+         "--third is missing: the 3rd prize's winning number", "--third（３等の当選番号）がありません"},
+        {{"nearpin", r, "--first", "12345", "--second", "123"}, 2,
+         "--second: '123' is not a number of 4 digits", "--second: '123' は4桁の数字"},
+        {{"check", r, "--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5",
+          "-o", r},
+         2, "is the roster file itself; nothing written", "は名簿ファイルそのものです"},
+        {{"stats", (folder / "missing.txt").string()}, 1, "no such file", "ファイルがありません"},
+        {{"stats", folder.path().string()}, 1, "it is a folder, not a file", "ファイルではなくフォルダです"},
+        {{"stats", binary.string()}, 1, "is not a roster file: it holds binary data",
+         "は名簿ファイルではありません（名前と番号の行ではなく、バイナリデータが入っています）"},
+        {{"generate", r, "-o", (folder / "none" / "out.txt").string()}, 1, "the folder " + (folder / "none").string() + " does not exist",
+         "フォルダ " + (folder / "none").string() + " がありません"},
+        {{"generate", r, "-o", (aFile / "out.txt").string()}, 1, aFile.string() + " is not a folder",
+         aFile.string() + " はフォルダではありません"},
+        {{"generate", r, "-o", folder.path().string()}, 1, "it is a folder, not a file", "ファイルではなくフォルダです"},
+        {{"generate", r, "-o", out, "--exclusions", (folder / "nolist.txt").string()}, 1, "no such file",
+         "ファイルがありません"},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.args)
+            label += "[" + arg + "]";
+        for (const Language language : {Language::English, Language::Japanese}) {
+            const bool japanese = language == Language::Japanese;
+            SCOPED_TRACE(label + (japanese ? " ja" : " en"));
+            CliEnvironment environment;
+            environment.language = language;
+            const Outcome o = RunArgs(c.args, environment);
+            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(o.out, "");
+            EXPECT_NE(o.err.find(japanese ? c.japanese : c.english), std::string::npos) << o.err;
+            EXPECT_EQ(o.err.find(japanese ? c.english : c.japanese), std::string::npos) << o.err;
+            for (const std::string& line : Lines(o.err)) {
+                if (line.rfind("Try ", 0) != 0 && line.rfind("使い方は", 0) != 0) {
+                    EXPECT_EQ(line.rfind("pykora-cli: ", 0), 0u) << line;
+                }
+            }
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+}
+
+// --help explains the generation options in a player's words, never by the window's
+// internal names, in both languages, within 80 terminal columns.
+TEST(Cli, HelpExplainsTheOptionsInWords)
+{
+    using pykora::cli::Language;
+    const std::string english = cli::HelpText(Language::English);
+    const std::string japanese = cli::HelpText(Language::Japanese);
+    EXPECT_NE(english, japanese);
+    CliEnvironment environment;
+    environment.language = Language::Japanese;
+    EXPECT_EQ(RunArgs({"--help"}, environment).out, japanese);
+    EXPECT_EQ(RunArgs({"draw", "--help"}, environment).out, japanese);
+    for (const std::string& text : {english, japanese}) {
+        EXPECT_EQ(text.find("Cb"), std::string::npos) << text;
+        for (const char* name : {"--aim4", "--aim3", "--hit5", "--statues", "--no-triple-run", "--no-double-run",
+                                 "--no-triple-digit", "--min-four-kinds", "--no-four-step", "--no-leading-zero",
+                                 "--no-leading-zero-run", "--exclude-listed", "--allow-dupes"}) {
+            // Where the option is described: after two blanks at the start of a column,
+            // followed by words, not by another option.
+            const std::string start = std::string("  ") + name;
+            std::size_t at = text.find(start + " ");
+            if (at == std::string::npos)
+                at = text.find(start + "\n");
+            ASSERT_NE(at, std::string::npos) << name;
+            const std::size_t next = text.find_first_not_of(" \n", at + start.size());
+            ASSERT_NE(next, std::string::npos) << name;
+            EXPECT_NE(text[next], '-') << name << " is not explained";
+            EXPECT_NE(text[next], '(') << name << " is not explained";
+        }
+        // Terminal columns: a wide character takes two.
+        for (const std::string& line : Lines(text)) {
+            std::size_t columns = 0;
+            for (const char c : line) {
+                const auto byte = static_cast<unsigned char>(c);
+                if ((byte & 0xC0) != 0x80)
+                    columns += byte < 0x80 ? 1 : 2;
+            }
+            EXPECT_LE(columns, 80u) << line;
+        }
+    }
 }

@@ -2,7 +2,7 @@
 # Checks the built Debian package as a user's machine would get it: extracted into a
 # temporary root, its file list, control fields and desktop files, then the extracted
 # programs themselves.
-#   PackageTest.sh contents|programs <package folder> <version> <application id>
+#   PackageTest.sh contents|programs|lintian <package folder> <version> <application id>
 set -euo pipefail
 what="$1"
 folder="$2"
@@ -31,6 +31,10 @@ contents() {
             echo "usr/share/applications/$id.desktop"
             echo "usr/share/metainfo/$id.metainfo.xml"
             echo "usr/share/man/man1/pykora-cli.1.gz"
+            echo "usr/share/man/man1/pykora.1.gz"
+            echo "usr/share/doc/pykora/copyright"
+            echo "usr/share/doc/pykora/changelog.gz"
+            echo "usr/share/lintian/overrides/pykora"
             echo "usr/share/icons/hicolor/scalable/apps/$id.svg"
             for size in 16 24 32 48 64 128 256; do
                 echo "usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
@@ -51,6 +55,8 @@ contents() {
     # Control fields: the one version, and what the window needs at run time.
     [ "$(dpkg-deb -f "$deb" Package)" = "pykora" ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+    # The section is the desktop entry's category.
+    [ "$(dpkg-deb -f "$deb" Section)" = "utils" ] || fail "package section $(dpkg-deb -f "$deb" Section)"
     local depends
     depends="$(dpkg-deb -f "$deb" Depends)"
     for need in libqt6widgets6 libqt6network6 fonts-ipafont-gothic qt6-translations-l10n libc6; do
@@ -67,16 +73,48 @@ contents() {
     grep -qx "Icon=$id" "$desktop" || fail "desktop entry icon"
     grep -qx "Exec=pykora" "$desktop" || fail "desktop entry command"
     grep -q "^Name\[ja\]=" "$desktop" || fail "no Japanese name"
+    grep -qx "Categories=Utility;Qt;" "$desktop" || fail "desktop entry category (the package's section is utils)"
     grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
     grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release"
-    grep -q '<summary xml:lang="ja">' "$metainfo" || fail "no Japanese summary"
 
-    # The manual page renders without complaint and names every option --help lists.
+    # The changelog and the metainfo's releases come from NEWS.md: the same releases, newest
+    # first, the newest being this version, each with its notes.
+    local changelog releases notes
+    changelog="$(gzip -dc "$root/usr/share/doc/pykora/changelog.gz")"
+    [ "$(head -n1 <<<"$changelog")" = "pykora ($version) unstable; urgency=medium" ] \
+        || fail "changelog's first line: $(head -n1 <<<"$changelog")"
+    releases="$(grep -oP '<release version="\K[^"]+' "$metainfo")"
+    [ "$(sed -n 's/^pykora (\([^)]*\)).*/\1/p' <<<"$changelog")" = "$releases" ] \
+        || fail "changelog and metainfo list other releases"
+    local listed
+    notes="$(grep -c '^  \* ' <<<"$changelog")"
+    listed="$(sed -n '/<releases>/,/<\/releases>/p' "$metainfo" | grep -c '<li>')"
+    [ "$notes" -gt 0 ] && [ "$notes" = "$listed" ] || fail "changelog has $notes notes, the metainfo $listed"
+    grep -q '<summary xml:lang="ja">' "$metainfo" || fail "no Japanese summary"
+    grep -qx '  <project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo licence"
+
+    # The licence terms: Debian's machine-readable format, pointing at the system's copy
+    # of the GPL, and the origin of the generated code page tables.
+    local copyright="$root/usr/share/doc/pykora/copyright"
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
+        || fail "copyright format line"
+    grep -qx 'License: GPL-3.0-or-later' "$copyright" || fail "copyright licence"
+    grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright lacks the GPL's path"
+    grep -qx 'Files: src/core/Cp932Tables.cpp' "$copyright" || fail "copyright lacks the code page tables"
+
+    # The manual pages render without complaint (through preconv, as man reads them); the
+    # command line's names every option --help lists, the window's says where its files are.
     local page
+    page="$(gzip -dc "$root/usr/share/man/man1/pykora.1.gz")"
+    out="$(groff -k -man -ww -z -Tutf8 <<<"$page" 2>&1)"
+    [ -z "$out" ] || fail "groff on pykora.1: $out"
+    for need in '^\.SH OPTIONS' '^\.SH FILES' 'eliminate\.txt' 'Pykora/recovery/' '[Ss]ettings'; do
+        grep -q "$need" <<<"$page" || fail "pykora.1 lacks $need"
+    done
     page="$(gzip -dc "$root/usr/share/man/man1/pykora-cli.1.gz")"
-    out="$(groff -man -ww -z -Tutf8 <<<"$page" 2>&1)"
-    [ -z "$out" ] || fail "groff: $out"
+    out="$(groff -k -man -ww -z -Tutf8 <<<"$page" 2>&1)"
+    [ -z "$out" ] || fail "groff on pykora-cli.1: $out"
     local options
     options="$("$root/usr/bin/pykora-cli" --help | grep -oE -- '--[a-z0-9-]+' | sort -u)"
     [ -n "$options" ] || fail "no options in --help"
@@ -84,6 +122,32 @@ contents() {
         grep -qF -- "${option//-/\\-}" <<<"$page" || fail "the manual page lacks $option"
     done
     echo "package contents, control fields, desktop entry, metainfo and manual page are right"
+}
+
+lintian_check() {
+    # Debian's own checks, pedantic ones included: no error and no warning. Of the
+    # informational tags, those that say a program lacks a hardening flag or keeps the
+    # compiler's notes fail too.
+    local out
+    out="$(lintian --pedantic --display-info --tag-display-limit 0 --fail-on none "$deb" 2>&1)"
+    echo "$out"
+    if grep -E '^[EW]: ' <<<"$out"; then
+        fail "lintian reports errors or warnings"
+    fi
+    if grep -E '^I: .* (hardening-no-[a-z-]+|binary-has-unneeded-section)( |$)' <<<"$out"; then
+        fail "lintian finds a program built without hardening or with its notes left"
+    fi
+    # No tag of lintian's speaks of the stack protector: its failure routine must be linked.
+    # The override for pykora-cli's fortification holds only while the window's program, built
+    # with the same flags, calls checking variants.
+    local program symbols
+    for program in pykora pykora-cli; do
+        symbols="$(readelf --dyn-syms -W "$root/usr/bin/$program")"
+        grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$program is built without the stack protector"
+    done
+    symbols="$(readelf --dyn-syms -W "$root/usr/bin/pykora")"
+    grep -Eq ' __[a-z_]+_chk@' <<<"$symbols" || fail "pykora calls no fortified function"
+    echo "lintian reports no error or warning"
 }
 
 programs() {
@@ -165,4 +229,7 @@ programs() {
     echo "extracted pykora-cli and pykora run; eliminate.txt found beside or in the data folder"
 }
 
-"$what"
+case "$what" in
+    lintian) lintian_check ;;
+    *) "$what" ;;
+esac
