@@ -186,8 +186,8 @@ void TFmMain::FormCreate()
         ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
                         ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     // The data folder as the core finds it, where the closing copy has always gone.
-    if (const std::filesystem::path data = UserDataFolder(); !data.empty())
-        recovery_ = new RecoveryKeeper(document_, RecoveryFolder(data), this);
+    if (const std::filesystem::path dataFolder = UserDataFolder(); !dataFolder.empty())
+        recovery_ = new RecoveryKeeper(document_, RecoveryFolder(dataFolder), this);
     // The dialogs start where the player keeps rosters: where the last one was opened or
     // saved, else the documents folder; never the folder the program was started from.
     workFolder_ = settings::RosterFolder();
