@@ -2,7 +2,7 @@
 // one step of the history. The heap in use (glibc's own count) is compared before and after
 // the runs; the roster itself is there before.
 #include "Generation.h"
-#include "RosterDocument.h"
+#include "document/RosterDocument.h"
 
 #include <QString>
 #include <QTemporaryDir>

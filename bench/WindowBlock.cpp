@@ -3,14 +3,14 @@
 // window's event loop; the longest gap between two ticks is the longest time the window
 // could neither paint nor take input.
 //   window_block [lines, default 200000] [runs, default 3]
-#include "sMain.h"
+#include "mainwindow/MainWindow.h"
 
-#include "Platform.h"
-#include "Program.h"
-#include "RosterDocument.h"
-#include "Text.h"
-#include "sDelNoEdit.h"
-#include "sOrbNo.h"
+#include "platform/Platform.h"
+#include "program/Program.h"
+#include "document/RosterDocument.h"
+#include "platform/TextConversion.h"
+#include "dialogs/ExclusionEditor.h"
+#include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -116,11 +116,11 @@ int main(int argc, char** argv)
         const bool withList = run % 2 == 1;
         Heartbeat heartbeat;
         pykora::RosterDocument document;
-        auto window = std::make_unique<pykora::TFmMain>(platform, document);
+        auto window = std::make_unique<pykora::MainWindow>(platform, document);
         QTemporaryDir emptyDir;
         window->SetExclusionFolder(pykora::ToPath((withList ? dir : emptyDir).path()));
         // The dialogs as the program makes them.
-        window->SetDialogs(new pykora::TFmOrbNo(platform, window.get()), new pykora::TFmDelNo(window.get()));
+        window->SetDialogs(new pykora::CharacterEditor(platform, window.get()), new pykora::ExclusionEditor(window.get()));
 
         // First load: from showing the window until the list is read, in both memos and
         // painted.
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         const double loadMs = heartbeat.stopMs();
 
         auto* edit = window->findChild<QToolButton*>(QStringLiteral("BtDelNoEdit"));
-        auto* dialog = window->findChild<pykora::TFmDelNo*>(QStringLiteral("TFmDelNo"));
+        auto* dialog = window->findChild<pykora::ExclusionEditor*>(QStringLiteral("TFmDelNo"));
         // Opening the dialog, from the click until it has been up for a while.
         double openMs = 0;
         double escMs = 0;

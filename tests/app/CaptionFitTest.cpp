@@ -2,13 +2,13 @@
 // ctest runs this under a Japanese and under the C locale: fontconfig names the fonts in the
 // locale's language, which once made the font substitution fall through.
 #include "CaptionFit.h"
-#include "Look.h"
-#include "Program.h"
+#include "platform/Look.h"
+#include "program/Program.h"
 #include "Roster.h"
 #include "TestSupport.h"
-#include "sDelNoEdit.h"
-#include "sOrbNo.h"
-#include "sStats.h"
+#include "dialogs/ExclusionEditor.h"
+#include "dialogs/CharacterEditor.h"
+#include "dialogs/StatsDialog.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -155,7 +155,7 @@ private slots:
 
     void editorCaptionsFit()
     {
-        pykora::TFmOrbNo editor(*platform);
+        pykora::CharacterEditor editor(*platform);
         pykora::RosterRow row;
         row.name = "\x83\x4c\x83\x83\x83\x89";
         editor.LoadFromItem(row);
@@ -167,7 +167,7 @@ private slots:
 
     void exclusionDialogCaptionsFit()
     {
-        pykora::TFmDelNo dialog;
+        pykora::ExclusionEditor dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QStringList clipped = CaptionFit().Clipped(&dialog);
@@ -181,7 +181,7 @@ private slots:
         const QString file = path("roster.txt");
         QVERIFY(guitest::WriteAll(file, RosterBytes()));
         pykora::LoadRoster(pykora::ToPath(file), dim, roster);
-        pykora::TFmStats dialog;
+        pykora::StatsDialog dialog;
         dialog.LoadFromRoster(roster);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -1,8 +1,8 @@
-#include "Program.h"
+#include "program/Program.h"
 #include "RandomSource.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QClipboard>
 #include <QColor>

@@ -1,12 +1,12 @@
 // The command line against the window: the same seed, roster, check marks, options and
 // exclusion list give the same numbers; the same winning numbers give the same checks.
 #include "Cli.h"
-#include "Program.h"
+#include "program/Program.h"
 #include "RandomSource.h"
 #include "Roster.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QCheckBox>
 #include <QFile>

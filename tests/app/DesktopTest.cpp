@@ -1,15 +1,15 @@
 // The program as the desktop sees it: its id, its icon, sharp button pictures on scaled
 // screens, and the data folder it shares with the command line.
 #include "Locations.h"
-#include "Platform.h"
-#include "RosterDocument.h"
-#include "Program.h"
+#include "platform/Platform.h"
+#include "document/RosterDocument.h"
+#include "program/Program.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "platform/TextConversion.h"
 #include "Version.h"
-#include "sDelNoEdit.h"
-#include "sMain.h"
-#include "sOrbNo.h"
+#include "dialogs/ExclusionEditor.h"
+#include "mainwindow/MainWindow.h"
+#include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -50,9 +50,9 @@ private slots:
 
         pykora::Platform platform;
         pykora::RosterDocument document;
-        pykora::TFmMain window(platform, document);
-        auto* editor = new pykora::TFmOrbNo(platform, &window);
-        auto* exclusions = new pykora::TFmDelNo(&window);
+        pykora::MainWindow window(platform, document);
+        auto* editor = new pykora::CharacterEditor(platform, &window);
+        auto* exclusions = new pykora::ExclusionEditor(&window);
         for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(editor),
                            static_cast<QWidget*>(exclusions)})
             QCOMPARE(w->windowIcon().cacheKey(), icon.cacheKey());
@@ -63,7 +63,7 @@ private slots:
     {
         pykora::Platform platform;
         pykora::RosterDocument document;
-        pykora::TFmMain window(platform, document);
+        pykora::MainWindow window(platform, document);
         int checked = 0;
         for (QToolButton* button : window.findChildren<QToolButton*>()) {
             if (button->icon().isNull())

@@ -1,8 +1,8 @@
-#include "Program.h"
+#include "program/Program.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
-#include "sOrbNo.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
+#include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -15,13 +15,13 @@
 
 #include <functional>
 
-using pykora::TFmOrbNo;
+using pykora::CharacterEditor;
 
 class EditorTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    TFmOrbNo* dialog = nullptr;
+    CharacterEditor* dialog = nullptr;
 
     QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); }
     QLineEdit* orb(int slot) { return edit(QStringLiteral("EdOrbNo%1").arg(slot, 2, 10, QLatin1Char('0')).toLatin1()); }
@@ -63,7 +63,7 @@ private slots:
     {
         setUp();
         createWindow();
-        dialog = new TFmOrbNo(*platform, window.get());
+        dialog = new CharacterEditor(*platform, window.get());
         window->SetDialogs(dialog, nullptr);
         showWindow();
         QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);

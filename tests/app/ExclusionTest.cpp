@@ -1,10 +1,10 @@
 #include "Filters.h"
-#include "Program.h"
-#include "RosterDocument.h"
+#include "program/Program.h"
+#include "document/RosterDocument.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sDelNoEdit.h"
-#include "sMain.h"
+#include "platform/TextConversion.h"
+#include "dialogs/ExclusionEditor.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +27,7 @@
 
 using guitest::ReadAll;
 using guitest::WriteAll;
-using pykora::TFmDelNo;
+using pykora::ExclusionEditor;
 
 namespace {
 
@@ -115,7 +115,7 @@ class ExclusionTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    TFmDelNo* dialog = nullptr;
+    ExclusionEditor* dialog = nullptr;
 
     QString file() const { return dir->filePath(QStringLiteral("eliminate.txt")); }
     QPlainTextEdit* mainMemo() { return window->findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo")); }
@@ -126,7 +126,7 @@ private:
     void start()
     {
         createWindow();
-        dialog = new TFmDelNo(window.get());
+        dialog = new ExclusionEditor(window.get());
         window->SetDialogs(nullptr, dialog);
         showWindow(Wait::Idle);
     }
@@ -250,7 +250,7 @@ private slots:
         const LongList list = MakeLongList();
         QVERIFY(WriteAll(file(), list.bytes));
         createWindow();
-        dialog = new TFmDelNo(window.get());
+        dialog = new ExclusionEditor(window.get());
         window->SetDialogs(nullptr, dialog);
         int linesAtClick = -1;
         bool generated = false;
@@ -286,7 +286,7 @@ private slots:
         const LongList list = MakeLongList();
         QVERIFY(WriteAll(file(), list.bytes));
         createWindow();
-        dialog = new TFmDelNo(window.get());
+        dialog = new ExclusionEditor(window.get());
         window->SetDialogs(nullptr, dialog);
         bool closed = false;
         if (filling)
@@ -321,7 +321,7 @@ private slots:
         const LongList list = MakeLongList();
         QVERIFY(WriteAll(file(), list.bytes));
         createWindow();
-        dialog = new TFmDelNo(window.get());
+        dialog = new ExclusionEditor(window.get());
         window->SetDialogs(nullptr, dialog);
         DialogDriver driver(dialog);
         driver.then([&] {
@@ -441,7 +441,7 @@ private slots:
     void theDialogPutsItsListInForceInTheDocument()
     {
         pykora::RosterDocument doc;
-        TFmDelNo alone;
+        ExclusionEditor alone;
         QSignalSpy changed(&doc, &pykora::RosterDocument::exclusionListChanged);
         DialogDriver driver(&alone);
         driver.then([&alone] {
@@ -479,7 +479,7 @@ private slots:
         const auto startInstalled = [&] {
             createWindow();
             window->SetExclusionFolder(pykora::ToPath(data));
-            dialog = new TFmDelNo(window.get());
+            dialog = new ExclusionEditor(window.get());
             window->SetDialogs(nullptr, dialog);
             showWindow(Wait::Idle);
         };

@@ -1,8 +1,8 @@
 #include "Generation.h"
-#include "Program.h"
+#include "program/Program.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 // window: each loads correctly or shows the error box, nothing crashes or hangs, and the
 // roster in memory stays when a file cannot be read.
 #include "../core/TestFiles.h"
-#include "Program.h"
+#include "program/Program.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QCheckBox>
 #include <QDir>

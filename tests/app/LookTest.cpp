@@ -1,9 +1,9 @@
 // How the window looks and answers the keyboard: colours under a dark palette, Qt's own
 // texts in Japanese, placement, the name column, shortcuts and accessible names.
-#include "Look.h"
-#include "Program.h"
+#include "platform/Look.h"
+#include "program/Program.h"
 #include "TestSupport.h"
-#include "sOrbNo.h"
+#include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -110,7 +110,7 @@ private slots:
     void editorBoxesFollowThePalette()
     {
         QApplication::setPalette(guitest::DarkPalette());
-        pykora::TFmOrbNo editor(*platform);
+        pykora::CharacterEditor editor(*platform);
         pykora::RosterRow row;
         row.name = "Bob";
         row.orbs[0] = "12345";

@@ -1,10 +1,10 @@
 // Names as the user edits them: in the list's own in-place editor and in the character
 // editor, typed, pasted and double-clicked into, as the real widgets receive them.
-#include "Program.h"
+#include "program/Program.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
-#include "sOrbNo.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
+#include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,7 +52,7 @@ class NameEditTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    pykora::TFmOrbNo* dialog = nullptr;
+    pykora::CharacterEditor* dialog = nullptr;
 
     QTreeView* list() const { return find<QTreeView>("LvList"); }
 
@@ -112,7 +112,7 @@ private slots:
     {
         setUp();
         createWindow();
-        dialog = new pykora::TFmOrbNo(*platform, window.get());
+        dialog = new pykora::CharacterEditor(*platform, window.get());
         window->SetDialogs(dialog, nullptr);
         showWindow();
         QApplication::setActiveWindow(window.get());

@@ -1,10 +1,10 @@
 // The recovery copy of an unsaved roster: kept current while the program runs, removed when
 // the roster is saved, left behind when the program ends with changes unsaved.
-#include "CloseSignals.h"
+#include "program/CloseSignals.h"
 #include "Locations.h"
 #include "Recovery.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "platform/TextConversion.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // What the window remembers between runs: where the player keeps rosters.
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "TestSupport.h"
-#include "Text.h"
+#include "platform/TextConversion.h"
 
 #include <QDir>
 #include <QFileDialog>

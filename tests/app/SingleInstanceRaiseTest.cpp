@@ -1,7 +1,7 @@
 // The single-instance lock: a first copy hears a second one (the built program, started
 // while this test holds the lock, asks this process to come forward and ends with exit
 // code 1), and only a live copy holding the lock ever stops a start.
-#include "SingleInstance.h"
+#include "program/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Program.h"
+#include "program/Program.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
-#include "sStats.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
+#include "dialogs/StatsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <functional>
 
-using pykora::TFmStats;
+using pykora::StatsDialog;
 
 namespace {
 
@@ -63,10 +63,10 @@ private:
 
     // Opens the dialog through the real button; inspect runs while it is up beside the
     // window, then the dialog is closed.
-    void withDialog(const std::function<void(TFmStats*)>& inspect)
+    void withDialog(const std::function<void(StatsDialog*)>& inspect)
     {
         QTest::mouseClick(button("BtStats"), Qt::LeftButton);
-        auto* dialog = window->findChild<TFmStats*>();
+        auto* dialog = window->findChild<StatsDialog*>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
@@ -77,7 +77,7 @@ private:
         QVERIFY(platform->messages.isEmpty());
     }
 
-    static QString rankCell(TFmStats* dialog, int rank, int column)
+    static QString rankCell(StatsDialog* dialog, int rank, int column)
     {
         auto* table = dialog->findChild<QTreeWidget*>(QStringLiteral("LvRank"));
         return table->topLevelItem(rank - 1)->text(column);
@@ -158,7 +158,7 @@ private slots:
     void dialogShowsTheRostersFigures()
     {
         loadRoster(AllEndingsWithOneHole());
-        withDialog([this](TFmStats* dialog) {
+        withDialog([this](StatsDialog* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("統計"));
             QCOMPARE(dialog->parentWidget(), window.get());
 
@@ -182,7 +182,7 @@ private slots:
                                     "『当選本数の期待値』は番号の数だけで決まるので増えません。"));
 
             // The chart: its counts, a red mark under each hole and none under a held ending.
-            auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
+            auto* chart = find<pykora::EndingChart>(dialog, "PbEnding");
             QCOMPARE(chart->Counts()[13], 0);
             QCOMPARE(chart->Counts()[14], 0);
             QCOMPARE(chart->Counts()[12], 1);
@@ -218,7 +218,7 @@ private slots:
     {
         loadRoster(AllEndingsWithOneHole());
         QTest::mouseClick(button("BtStats"), Qt::LeftButton);
-        auto* dialog = window->findChild<TFmStats*>();
+        auto* dialog = window->findChild<StatsDialog*>();
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(dialog->minimumSize() != dialog->maximumSize());
         const QSize before = dialog->size();
@@ -234,15 +234,15 @@ private slots:
         loadRoster({QStringLiteral("solo\t12345")});
         QTRY_COMPARE(dialog->Stats().numbers, 1);
         QTest::mouseClick(button("BtStats"), Qt::LeftButton);
-        QCOMPARE(window->findChildren<TFmStats*>().size(), 1);
+        QCOMPARE(window->findChildren<StatsDialog*>().size(), 1);
     }
 
     // Clicking a bar, or the place of a missing one, names who holds that ending.
     void clickedBarListsItsHolders()
     {
         loadRoster(AllEndingsWithOneHole());
-        withDialog([](TFmStats* dialog) {
-            auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
+        withDialog([](StatsDialog* dialog) {
+            auto* chart = find<pykora::EndingChart>(dialog, "PbEnding");
             auto* holders = find<QLabel>(dialog, "LbHolders");
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(13).center());
             QCOMPARE(holders->text(), QStringLiteral("下２桁 13：この下２桁の番号を持つキャラはいません。"));
@@ -253,8 +253,8 @@ private slots:
         });
         // A crowded ending lists every holder in roster order.
         loadRoster({QStringLiteral("a\t11105\t22205"), QStringLiteral("b\t33305"), QStringLiteral("c\t12345")});
-        withDialog([](TFmStats* dialog) {
-            auto* chart = find<pykora::TEndingChart>(dialog, "PbEnding");
+        withDialog([](StatsDialog* dialog) {
+            auto* chart = find<pykora::EndingChart>(dialog, "PbEnding");
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(5).center());
             QCOMPARE(find<QLabel>(dialog, "LbHolders")->text(),
                      QStringLiteral("下２桁 05（3 個）：a（Orb01）、a（Orb02）、b（Orb01）"));
@@ -271,7 +271,7 @@ private slots:
             QStringLiteral("gamma\t10000\t10001\t10002\t10003\t10004\t10005\t10006\t10007\t10008\t10009"),
             QStringLiteral("epsilon\t33333\t33330\t333"),
         });
-        withDialog([](TFmStats* dialog) {
+        withDialog([](StatsDialog* dialog) {
             auto* list = find<QTreeView>(dialog, "LvChar");
             QCOMPARE(column(list, 1),
                      QStringList({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("delta"),
@@ -308,10 +308,10 @@ private slots:
         document->Random().Seed(20240601);
         find<QCheckBox>(window.get(), "CbAim4")->setChecked(true);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
-        withDialog([](TFmStats* dialog) {
+        withDialog([](StatsDialog* dialog) {
             QCOMPARE(rankCell(dialog, 4, 1), QStringLiteral("100 / 100"));
             QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("1.00"));
-            const auto& counts = find<pykora::TEndingChart>(dialog, "PbEnding")->Counts();
+            const auto& counts = find<pykora::EndingChart>(dialog, "PbEnding")->Counts();
             QVERIFY(std::all_of(counts.begin(), counts.end(), [](int n) { return n == 1; }));
             QVERIFY(find<QPlainTextEdit>(dialog, "MmHoles")
                         ->toPlainText()
@@ -320,14 +320,14 @@ private slots:
 
         find<QCheckBox>(window.get(), "CbAim4")->setChecked(false);
         QTest::mouseClick(button("BtMakeNo"), Qt::LeftButton);
-        withDialog([](TFmStats* dialog) {
+        withDialog([](StatsDialog* dialog) {
             // A hundred free draws all but never hit a hundred different endings.
             QCOMPARE(dialog->Stats().numbers, 100);
             QCOMPARE(rankCell(dialog, 4, 3), QStringLiteral("1.00"));
             QVERIFY(dialog->Stats().ranks[3].distinct < 100);
             QCOMPARE(rankCell(dialog, 4, 1),
                      QStringLiteral("%1 / 100").arg(dialog->Stats().ranks[3].distinct));
-            const auto& counts = find<pykora::TEndingChart>(dialog, "PbEnding")->Counts();
+            const auto& counts = find<pykora::EndingChart>(dialog, "PbEnding")->Counts();
             QVERIFY(std::count(counts.begin(), counts.end(), 0) > 0);
         });
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform.h"
-#include "RosterDocument.h"
-#include "RosterModel.h"
-#include "Text.h"
-#include "sMain.h"
+#include "platform/Platform.h"
+#include "document/RosterDocument.h"
+#include "document/RosterModel.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QColor>
 #include <QFile>
@@ -215,7 +215,7 @@ protected:
     {
         window.reset();
         document = std::make_unique<pykora::RosterDocument>();
-        window = std::make_unique<pykora::TFmMain>(*platform, *document);
+        window = std::make_unique<pykora::MainWindow>(*platform, *document);
         window->SetExclusionFolder(pykora::ToPath(dir->path()));
     }
 
@@ -289,7 +289,7 @@ protected:
     std::unique_ptr<pykora::RosterDocument> document;
     // The pause scale of the platforms setUp makes.
     double pauseScale = 1.0;
-    std::unique_ptr<pykora::TFmMain> window;
+    std::unique_ptr<pykora::MainWindow> window;
 };
 
 } // namespace guitest

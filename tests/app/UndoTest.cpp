@@ -1,12 +1,12 @@
 // Undo and redo of the roster through the real window, and the recovery copy on closing.
 #include "Locations.h"
-#include "Program.h"
+#include "program/Program.h"
 #include "Recovery.h"
 #include "Roster.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sMain.h"
-#include "sOrbNo.h"
+#include "platform/TextConversion.h"
+#include "mainwindow/MainWindow.h"
+#include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +35,7 @@ class UndoTest : public QObject, private guitest::WindowFixture {
     Q_OBJECT
 
 private:
-    pykora::TFmOrbNo* editor = nullptr;
+    pykora::CharacterEditor* editor = nullptr;
 
     QTreeView* list() const { return find<QTreeView>("LvList"); }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
@@ -81,7 +81,7 @@ private slots:
     {
         setUp();
         createWindow();
-        editor = new pykora::TFmOrbNo(*platform, window.get());
+        editor = new pykora::CharacterEditor(*platform, window.get());
         window->SetDialogs(editor, nullptr);
         showWindow(Wait::Idle);
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

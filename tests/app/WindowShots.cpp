@@ -1,14 +1,14 @@
 // Renders every window of the program to PNG files, for looking at captions, Qt's own
 // texts and colours by eye:  pykora_shots OUT_FOLDER [dark]
-#include "Platform.h"
-#include "Program.h"
+#include "platform/Platform.h"
+#include "program/Program.h"
 #include "Roster.h"
 #include "TestSupport.h"
-#include "Text.h"
-#include "sDelNoEdit.h"
-#include "sMain.h"
-#include "sOrbNo.h"
-#include "sStats.h"
+#include "platform/TextConversion.h"
+#include "dialogs/ExclusionEditor.h"
+#include "mainwindow/MainWindow.h"
+#include "dialogs/CharacterEditor.h"
+#include "dialogs/StatsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,9 +74,9 @@ int main(int argc, char** argv)
     // Message boxes are recorded, not shown: the shots are of the windows.
     RecordingPlatform platform;
     pykora::RosterDocument document;
-    pykora::TFmMain window(platform, document);
-    auto* orbNo = new pykora::TFmOrbNo(platform, &window);
-    auto* delNo = new pykora::TFmDelNo(&window);
+    pykora::MainWindow window(platform, document);
+    auto* orbNo = new pykora::CharacterEditor(platform, &window);
+    auto* delNo = new pykora::ExclusionEditor(&window);
     window.SetDialogs(orbNo, delNo);
     window.show();
     Save(&window, name("main-empty"));
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     Save(delNo, name("exclusions"));
     delNo->hide();
 
-    pykora::TFmStats stats(&window);
+    pykora::StatsDialog stats(&window);
     stats.LoadFromRoster(document.Rows());
     stats.show();
     Save(&stats, name("stats"));

@@ -3,15 +3,15 @@
 // whether the memory in use grew past the level of the first cycles and whether every saved
 // file reloaded to what the window showed.
 //   pykora_soak [--cycles N] [--seed S]
-#include "Platform.h"
+#include "platform/Platform.h"
 #include "../app/TestSupport.h"
-#include "Program.h"
+#include "program/Program.h"
 #include "Roster.h"
-#include "Text.h"
+#include "platform/TextConversion.h"
 #include "TinyDim.h"
-#include "sDelNoEdit.h"
-#include "sMain.h"
-#include "sOrbNo.h"
+#include "dialogs/ExclusionEditor.h"
+#include "mainwindow/MainWindow.h"
+#include "dialogs/CharacterEditor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -95,9 +95,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     pykora::RosterDocument document;
-    pykora::TFmMain window(platform, document);
-    auto* orbNo = new pykora::TFmOrbNo(platform, &window);
-    auto* delNo = new pykora::TFmDelNo(&window);
+    pykora::MainWindow window(platform, document);
+    auto* orbNo = new pykora::CharacterEditor(platform, &window);
+    auto* delNo = new pykora::ExclusionEditor(&window);
     window.SetDialogs(orbNo, delNo);
     window.SetExclusionFolder(pykora::ToPath(dir.path()));
     window.show();

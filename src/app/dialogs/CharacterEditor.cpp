@@ -1,0 +1,251 @@
+#include "dialogs/CharacterEditor.h"
+
+#include "ui_CharacterEditor.h"
+
+#include "platform/Guard.h"
+#include "platform/Icons.h"
+#include "platform/Look.h"
+#include "platform/Platform.h"
+#include "Roster.h"
+#include "document/RosterDocument.h"
+#include "document/RosterModel.h"
+#include "platform/TextConversion.h"
+#include "platform/UiTexts.h"
+#include "TinyDim.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace pykora {
+
+namespace {
+
+const QColor kFuchsia(255, 0, 255);
+
+// Five plain decimal digits; signs, blanks and other notations do not convert.
+bool IsWellFormedNumber(const QString& text)
+{
+    if (text.size() != 5)
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+CharacterEditor::CharacterEditor(Platform& platform, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::CharacterEditor>()), platform_(platform)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(463, 149);
+
+    orbEdits_ = {ui->EdOrbNo01, ui->EdOrbNo02, ui->EdOrbNo03, ui->EdOrbNo04, ui->EdOrbNo05,
+                 ui->EdOrbNo06, ui->EdOrbNo07, ui->EdOrbNo08, ui->EdOrbNo09, ui->EdOrbNo10};
+
+    setFont(PixelFont(ProportionalFace(), 12));
+    const QFont label = PixelFont(ProportionalFace(), 15);
+    ui->Lb1->setFont(label);
+    ui->Lb2->setFont(label);
+    const QFont edits = PixelFont(FixedFace(), 19, true);
+    ui->EdChar->setFont(edits);
+    const QFont warning = PixelFont(ProportionalFace(), 13, true);
+    for (QLabel* lb : {ui->LbMsg, ui->LbMsg2}) {
+        lb->setFont(warning);
+        SetTextColour(lb, QColor(255, 0, 0));
+    }
+    ui->BtNew->setIcon(icons::Tools());
+    ui->BtUpdate->setIcon(icons::Floppy());
+
+    for (QLineEdit* edit : orbEdits_) {
+        edit->setFont(edits);
+        edit->installEventFilter(this);
+    }
+
+    ConnectGuarded(ui->BtUpdate, &QPushButton::clicked, this, &CharacterEditor::BtUpdateClick, platform_);
+    ConnectGuarded(ui->BtNew, &QToolButton::clicked, this, &CharacterEditor::BtNewClick, platform_);
+}
+
+CharacterEditor::~CharacterEditor() = default;
+
+bool CharacterEditor::Edit(RosterDocument& document, int row)
+{
+    if (row < 0 || row >= static_cast<int>(document.Rows().size()))
+        return false;
+    LoadFromItem(document.Rows()[static_cast<std::size_t>(row)]);
+    document_ = &document;
+    const int result = exec();
+    document_ = nullptr;
+    if (result != QDialog::Accepted)
+        return false;
+    document.ApplyEdit(row, CharNameBytes(), ParseCommaText(OrbNoText().toStdString()));
+    return true;
+}
+
+void CharacterEditor::LoadFromItem(const RosterRow& row)
+{
+    ResetNoColor();
+    PaletteBaseColour(ui->EdChar);
+    loadedNameBytes_ = row.name;
+    loadedName_ = FromCp932(row.name);
+    ui->EdChar->setText(loadedName_);
+    nameAsShown_ = ui->EdChar->text();
+    for (std::size_t i = 0; i < orbEdits_.size(); ++i)
+        orbEdits_[i]->setText(FromCp932(row.orbs[i]));
+    charName_.clear();
+    charNameBytes_.clear();
+    orbNoText_.clear();
+    ui->EdChar->setFocus();
+}
+
+void CharacterEditor::ResetNoColor()
+{
+    for (QLineEdit* edit : orbEdits_)
+        PaletteBaseColour(edit);
+}
+
+int CharacterEditor::NoCheck(QLineEdit* edit)
+{
+    if (IsWellFormedNumber(edit->text())) {
+        PaletteBaseColour(edit);
+        return 0;
+    }
+    ForceBaseColour(edit, kFuchsia);
+    return 1;
+}
+
+void CharacterEditor::BtUpdateClick()
+{
+    ResetNoColor();
+    PaletteBaseColour(ui->EdChar);
+
+    // A name the user did not touch is taken whole, also when the edit could not show all of it.
+    const bool nameEdited = ui->EdChar->text() != nameAsShown_;
+    charName_ = nameEdited ? ui->EdChar->text() : loadedName_;
+    if (charName_.isEmpty())
+        charName_ = QStringLiteral("No Name DAYONE");
+
+    std::vector<std::string> numbers;
+    int faults = 0;
+    for (QLineEdit* edit : orbEdits_) {
+        numbers.push_back(edit->text().toStdString());
+        faults += NoCheck(edit);
+    }
+
+    // A name the roster file cannot hold (outside CP932, or with a control character that
+    // would break its line) is refused rather than stored as '?' or split. A name left as it
+    // was keeps its own bytes, even bytes that do not decode.
+    TypedName name;
+    if (charName_ == loadedName_)
+        name.bytes = loadedNameBytes_;
+    else
+        name = EncodeTypedName(charName_);
+    if (!name.bytes) {
+        ForceBaseColour(ui->EdChar, kFuchsia);
+        orbNoText_.clear();
+        platform_.ShowInfo(name.refusal, texts::ErrorTitle());
+        return;
+    }
+
+    if (faults > 0) {
+        orbNoText_.clear();
+        return;
+    }
+    charNameBytes_ = std::move(*name.bytes);
+    orbNoText_ = QString::fromStdString(ToCommaText(numbers));
+    accept();
+}
+
+void CharacterEditor::BtNewClick()
+{
+    QWidget* focused = focusWidget();
+    for (QLineEdit* edit : orbEdits_) {
+        if (edit == focused && document_) {
+            edit->setText(document_->RandomDigits(5));
+            return;
+        }
+    }
+}
+
+void CharacterEditor::EdOrbNoEnter()
+{
+    ui->BtNew->setEnabled(true);
+}
+
+void CharacterEditor::EdOrbNoExit()
+{
+    ui->BtNew->setEnabled(false);
+}
+
+bool CharacterEditor::EdOrbNoKeyPress(const QString& typed)
+{
+    if (typed.size() != 1)
+        return false;
+    const QChar c = typed.front();
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QChar(8);
+}
+
+bool CharacterEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || std::find(orbEdits_.begin(), orbEdits_.end(), edit) == orbEdits_.end())
+        return QDialog::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Keys that type a character are filtered; moving and deleting keys type nothing.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        // Delete carries the DEL character as its text, yet types nothing.
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+            key->key() == Qt::Key_Delete)
+            break;
+        if (!typed.isEmpty() && !EdOrbNoKeyPress(typed) && key->key() != Qt::Key_Backspace)
+            return true;
+        break;
+    }
+    case QEvent::InputMethod: {
+        // Text an input method commits is typed text too: only its ASCII digits go in.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        QString digits;
+        for (QChar c : im->commitString())
+            if (EdOrbNoKeyPress(QString(c)))
+                digits += c;
+        if (digits != im->commitString()) {
+            QInputMethodEvent filtered(QString(), {});
+            filtered.setCommitString(digits);
+            QCoreApplication::sendEvent(edit, &filtered);
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        EdOrbNoEnter();
+        break;
+    case QEvent::FocusOut:
+        EdOrbNoExit();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CharacterEditor::keyPressEvent(QKeyEvent* event)
+{
+    // Esc leaves everything as it was.
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace pykora

@@ -1,6 +1,0 @@
-#include "Program.h"
-
-int main(int argc, char** argv)
-{
-    return pykora::RunPykora(argc, argv);
-}

@@ -1,0 +1,83 @@
+// The number button of the main window: one run of generation over the whole roster.
+
+#include "mainwindow/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "platform/InputBlock.h"
+#include "Messages.h"
+#include "platform/Platform.h"
+#include "document/RosterDocument.h"
+#include "platform/UiTexts.h"
+#include "platform/TextConversion.h"
+
+#include <QCheckBox>
+#include <QTreeView>
+
+#include <utility>
+
+namespace pykora {
+
+namespace {
+
+QString GenerationTitle()
+{
+    return QStringLiteral("乱数生成キビシイです！");
+}
+
+} // namespace
+
+GenerationOptions MainWindow::OptionStates() const
+{
+    GenerationOptions o;
+    o.CbNoDupe = ui->CbNoDupe->isChecked();
+    o.CbAim4 = ui->CbAim4->isChecked();
+    o.CbHit5 = ui->CbHit5->isChecked();
+    o.CbHitZou = ui->CbHitZou->isChecked();
+    o.CbNo3 = ui->CbNo3->isChecked();
+    o.CbNo2 = ui->CbNo2->isChecked();
+    o.CbNo3No = ui->CbNo3No->isChecked();
+    o.CbNo4Up = ui->CbNo4Up->isChecked();
+    o.CbNo4Ren = ui->CbNo4Ren->isChecked();
+    o.CbNoFastZero = ui->CbNoFastZero->isChecked();
+    o.CbNoZeroRen = ui->CbNoZeroRen->isChecked();
+    o.CbOldPom = ui->CbOldPom->isChecked();
+    o.CbAim3 = ui->CbAim3->isChecked();
+    return o;
+}
+
+void MainWindow::BtMakeNoClick()
+{
+    const GenerationOptions options = OptionStates();
+    if (HasTargetConflict(options)) {
+        platform_.ShowInfo(texts::FromCore(messages::kTargetConflict), GenerationTitle());
+        return;
+    }
+
+    // Never a run on the list before the file's.
+    FinishExclusionLoad();
+    GenerationResult result;
+    {
+        // The window takes no input meanwhile but keeps its look: the endings placed
+        // during the pauses are there to be read.
+        InputBlock block(this);
+        GenerationHooks hooks;
+        hooks.pump = [this] { platform_.ProcessMessages(); };
+        hooks.pumpSlot = [this](std::size_t, std::size_t) { platform_.ProcessMessages(); };
+        hooks.pause = [this](int milliseconds) { platform_.Pause(milliseconds); };
+        result = document_.Generate(options, hooks);
+
+        if (result.outcome == GenerationOutcome::Completed) {
+            platform_.ProcessMessages();
+            ui->LvList->viewport()->repaint();
+            platform_.ProcessMessages();
+        }
+    }
+    // The window takes input again first: the box must take its OK click.
+    if (result.outcome == GenerationOutcome::Aborted)
+        platform_.ShowInfo(texts::FromCore(messages::kStatueAbort), GenerationTitle());
+    if (std::exchange(closeAfterRun_, false))
+        close();
+}
+
+} // namespace pykora

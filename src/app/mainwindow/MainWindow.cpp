@@ -1,0 +1,535 @@
+#include "mainwindow/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "Cp932.h"
+#include "document/ExclusionLoad.h"
+#include "Exclusions.h"
+#include "platform/Guard.h"
+#include "platform/Icons.h"
+#include "document/ListColumns.h"
+#include "Locations.h"
+#include "platform/Look.h"
+#include "Messages.h"
+#include "platform/Platform.h"
+#include "Recovery.h"
+#include "document/RecoveryKeeper.h"
+#include "document/RosterDocument.h"
+#include "program/Settings.h"
+#include "platform/TextConversion.h"
+#include "platform/UiTexts.h"
+#include "Version.h"
+#include "dialogs/ExclusionEditor.h"
+#include "dialogs/CharacterEditor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QStyleHints>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+namespace pykora {
+
+namespace {
+
+// Draws the cell as usual, then its grid lines.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(192, 192, 192));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+
+    // The name editor holds the whole name, however long, with room to type more.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const qsizetype length = index.data(Qt::EditRole).toString().size();
+            line->setMaxLength(static_cast<int>(std::min<qsizetype>(length + kLineEditMaxLength, INT_MAX)));
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    // A name the user did not touch keeps its own bytes, also bytes that do not decode.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    static constexpr int kLineEditMaxLength = 32767;
+};
+
+QPalette KeepSelectionVisible(QPalette palette)
+{
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    return palette;
+}
+
+bool HasTxtExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    return name.mid(dot).compare(QStringLiteral(".TXT"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Platform& platform, RosterDocument& document, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), platform_(platform), document_(document)
+{
+    ui->setupUi(this);
+    FormCreate();
+
+    SetUpList();
+    SetUpStatusBar();
+    SetUpButtons();
+    ApplyFonts();
+
+    // The client area opens at 792 x 563 and cannot be made smaller.
+    resize(792, 563);
+    setMinimumSize(792, 563);
+
+    ui->PnlInfo->installEventFilter(this);
+    LayOutOptionPanel();
+
+    // Files dropped anywhere on the window reach the window itself.
+    setAcceptDrops(true);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setAcceptDrops(false);
+
+    // Every handler runs behind the guard. A check box's handler runs whenever its state
+    // really changes, by a click or by the program, as the options' interlocks expect.
+    const auto bind = [this](auto* sender, auto signal, void (MainWindow::*handler)()) {
+        ConnectGuarded(sender, signal, this, handler, platform_);
+    };
+    bind(ui->BtOpen, &QToolButton::clicked, &MainWindow::BtOpenClick);
+    bind(ui->BtSave, &QToolButton::clicked, &MainWindow::BtSaveClick);
+    bind(ui->BtNew, &QToolButton::clicked, &MainWindow::BtNewClick);
+    bind(ui->LvList, &QAbstractItemView::doubleClicked, &MainWindow::LvListDblClick);
+    bind(ui->CbHit5, &QCheckBox::toggled, &MainWindow::CbHit5Click);
+    bind(ui->CbHitZou, &QCheckBox::toggled, &MainWindow::CbHit5Click);
+    bind(ui->CbNo2, &QCheckBox::toggled, &MainWindow::CbNo2Click);
+    bind(ui->CbAim3, &QCheckBox::toggled, &MainWindow::CbAim3Click);
+    bind(ui->CbNoFastZero, &QCheckBox::toggled, &MainWindow::CbNoFastZeroClick);
+    bind(ui->CbNoZeroRen, &QCheckBox::toggled, &MainWindow::CbNoFastZeroClick);
+    bind(ui->BtDelNoEdit, &QToolButton::clicked, &MainWindow::BtDelNoEditClick);
+    SetUpWinningNumbers();
+    bind(ui->EdLuckyNum, &QLineEdit::textChanged, &MainWindow::EdLuckyNumChange);
+    bind(ui->BtLuckyNum5, &QToolButton::clicked, &MainWindow::BtLuckyNum5Click);
+    bind(ui->BtCheck, &QToolButton::clicked, &MainWindow::BtCheckClick);
+    bind(ui->BtNearCheck, &QToolButton::clicked, &MainWindow::BtNearCheckClick);
+    bind(ui->BtSaveHit, &QToolButton::clicked, &MainWindow::BtSaveHitClick);
+    bind(ui->BtMakeNo, &QToolButton::clicked, &MainWindow::BtMakeNoClick);
+    bind(ui->BtStats, &QToolButton::clicked, &MainWindow::BtStatsClick);
+    SetUpStats();
+    SetUpKeys();
+    connect(model_, &RosterModel::editRefused, this,
+            [this](const QString& reason) { platform_.ShowInfo(reason, texts::ErrorTitle()); });
+
+    // Undo and redo bring back the roster's file name, and the save dialog offers it.
+    connect(&document_, &RosterDocument::exclusionListChanged, this,
+            [this](const ExclusionView& view) { ExclusionListChanged(view); });
+    connect(&document_, &RosterDocument::fileNameChanged, this, [this](const QString& name) {
+        saveFileName_ = name.isEmpty() ? QStringLiteral("CharList.txt") : name;
+    });
+    connect(&document_, &RosterDocument::historyChanged, this, &MainWindow::FollowDocument);
+    FollowDocument();
+
+    // The first idle moment of the event loop: by then every form exists.
+    QTimer::singleShot(0, this, [this] { Guarded(platform_, [this] { ApplicationEventsIdle(); }); });
+}
+
+MainWindow::~MainWindow()
+{
+    // The model reads rows that die before the widgets do; part them first.
+    ui->LvList->setModel(nullptr);
+    delete model_;
+}
+
+void MainWindow::FormCreate()
+{
+    exclusionFolder_ =
+        ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
+                        ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    // The data folder as the core finds it, where the closing copy has always gone.
+    if (const std::filesystem::path dataFolder = UserDataFolder(); !dataFolder.empty())
+        recovery_ = new RecoveryKeeper(document_, RecoveryFolder(dataFolder), this);
+    // The dialogs start where the player keeps rosters: where the last one was opened or
+    // saved, else the documents folder; never the folder the program was started from.
+    workFolder_ = settings::RosterFolder();
+    if (workFolder_.isEmpty() || !QFileInfo(workFolder_).isDir()) {
+        workFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(workFolder_).isDir())
+            workFolder_ = QDir::homePath();
+    }
+    // The list in force until "eliminate.txt" is read; the command line starts from it too.
+    QStringList entries;
+    for (std::string_view entry : kInitialExclusionEntries)
+        entries.append(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+    ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
+}
+
+void MainWindow::SetDialogs(CharacterEditor* orbNo, ExclusionEditor* delNo)
+{
+    characterEditor_ = orbNo;
+    exclusionEditor_ = delNo;
+    if (exclusionEditor_)
+        exclusionEditor_->SetFillSlice(platform_.FillSlice());
+}
+
+void MainWindow::SetUpList()
+{
+    model_ = new RosterModel(document_, this);
+    QTreeView* list = ui->LvList;
+    list->setModel(model_);
+    list->setItemDelegate(new GridDelegate(list));
+    list->setPalette(KeepSelectionVisible(list->palette()));
+    list->setIconSize(QSize(16, 16));
+    // A click on the selected name renames it in place after the double-click interval. The
+    // list's own delayed rename cannot be called off from here, and its timer would still
+    // fire inside the character editor that a double-click opens, putting a rename behind
+    // it; this one is stopped by the double-click itself.
+    list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    renameTimer_ = new QTimer(this);
+    renameTimer_->setSingleShot(true);
+    connect(renameTimer_, &QTimer::timeout, this, [this] { RenameClickedName(); });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, renameTimer_, &QTimer::stop);
+    list->viewport()->installEventFilter(this);
+
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    for (int c = 1; c <= kSlotCount; ++c)
+        header->resizeSection(c, 55);
+    // The name column takes the width the numbers leave, until the user drags its border.
+    new NameColumnFit(list);
+}
+
+void MainWindow::SetUpStatusBar()
+{
+    QStatusBar* bar = ui->StatusBar;
+    bar->setFixedHeight(21);
+    bar->setSizeGripEnabled(true);
+    statusVersion_ = new QLabel(QStringLiteral("  Ver " PYKORA_VERSION), bar);
+    statusVersion_->setObjectName(QStringLiteral("StatusPanel0"));
+    statusVersion_->setFixedWidth(70);
+    statusVersion_->setFrameShape(QFrame::Panel);
+    statusVersion_->setFrameShadow(QFrame::Sunken);
+    statusText_ = new QLabel(document_.StatusText(), bar);
+    statusText_->setObjectName(QStringLiteral("StatusPanel1"));
+    statusText_->setFrameShape(QFrame::Panel);
+    statusText_->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(statusVersion_);
+    bar->addWidget(statusText_, 1);
+    connect(&document_, &RosterDocument::statusChanged, statusText_, &QLabel::setText);
+}
+
+void MainWindow::SetUpButtons()
+{
+    ui->BtOpen->setIcon(icons::OpenSheet());
+    ui->BtSave->setIcon(icons::Floppy());
+    ui->BtSaveHit->setIcon(icons::Floppy());
+    ui->BtCheck->setIcon(icons::Magnifier());
+    ui->BtNearCheck->setIcon(icons::Magnifier());
+    ui->BtLuckyNum5->setIcon(icons::PointingHand());
+    ui->BtMakeNo->setIcon(icons::Tools());
+    ui->BtNew->setIcon(icons::BlankSheet());
+    ui->BtDelNoEdit->setIcon(icons::WindowPencil());
+}
+
+void MainWindow::ApplyFonts()
+{
+    const QFont base = PixelFont(ProportionalFace(), 12);
+    setFont(base);
+
+    const QFont numbers = PixelFont(FixedFace(), 16);
+    for (QLineEdit* edit : {ui->EdLuckyNum, ui->EdLuckyNum2, ui->EdLuckyNum3, ui->EdLuckyNum4,
+                            ui->EdLuckyNum5}) {
+        edit->setFont(numbers);
+        edit->setPalette(KeepSelectionVisible(edit->palette()));
+    }
+
+    QFont list = PixelFont(FixedFace(), 15);
+    list.setFixedPitch(true);
+    ui->LvList->setFont(list);
+    // The header keeps the window's base font.
+    ui->LvList->header()->setFont(base);
+
+    ui->MmDelNo->setFont(PixelFont(ProportionalFace(), 13));
+    ui->MmDelNo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->MmDelNo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void MainWindow::LayOutOptionPanel()
+{
+    // The exclusion group grows with the window's height; the last group keeps to the bottom.
+    const int h = ui->PnlInfo->height();
+    ui->GbOption2->resize(ui->GbOption2->width(), std::max(60, h - 231));
+    const int gb2 = ui->GbOption2->height();
+    ui->BtDelNoEdit->resize(ui->BtDelNoEdit->width(), std::max(20, gb2 - 179));
+    ui->MmDelNo->resize(ui->MmDelNo->width(), std::max(20, gb2 - 177));
+    ui->GbOption3->move(ui->GbOption3->x(), h - 42);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->PnlInfo && event->type() == QEvent::Resize)
+        LayOutOptionPanel();
+    if (watched == ui->LvList->viewport())
+        WatchListClicks(event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::WatchListClicks(QEvent* event)
+{
+    QTreeView* list = ui->LvList;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        renameTimer_->stop();
+        // Seen before the list acts on the press: was the name already the selected one?
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = list->indexAt(press->position().toPoint());
+        const bool plainLeft = press->button() == Qt::LeftButton && press->modifiers() == Qt::NoModifier;
+        clickedName_ = plainLeft && at.isValid() && at.column() == 0 && at == list->currentIndex() &&
+                               list->selectionModel()->isSelected(at) && !list->indexWidget(at)
+                           ? QPersistentModelIndex(at)
+                           : QPersistentModelIndex();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* release = static_cast<QMouseEvent*>(event);
+        if (clickedName_.isValid() && list->indexAt(release->position().toPoint()) == clickedName_)
+            renameTimer_->start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        clickedName_ = QPersistentModelIndex();
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        // Arrives before the list opens the character editor on it.
+        renameTimer_->stop();
+        clickedName_ = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::RenameClickedName()
+{
+    const QModelIndex name = ui->LvList->currentIndex();
+    if (!name.isValid() || name.column() != 0 || QApplication::activeModalWidget() || !isEnabled())
+        return;
+    ui->LvList->edit(name);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Hiding the window now would leave the run going on unseen, still holding the
+    // single-instance lock; the window stays and closes when the run ends.
+    if (document_.Generating()) {
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    // The window closes without a question, as it always has; what was not saved is kept.
+    KeepRecoveryCopy();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::KeepRecoveryCopy()
+{
+    if (!document_.IsModified())
+        return;
+    if (!recovery_) {
+        std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
+        return;
+    }
+    const std::filesystem::path copy = recovery_->WriteNow();
+    if (!copy.empty())
+        std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
+                     qUtf8Printable(FromPath(copy)));
+}
+
+void MainWindow::KeepUnsavedRosterNow()
+{
+    if (recovery_)
+        recovery_->WriteNow();
+}
+
+void MainWindow::CloseForSignal()
+{
+    // A close during a run waits for its end, as the close button's does.
+    if (close())
+        platform_.Quit();
+}
+
+void MainWindow::SetRecoveryDelay(std::chrono::milliseconds delay)
+{
+    if (recovery_)
+        recovery_->SetDelay(delay);
+}
+
+std::filesystem::path MainWindow::RecoveryCopyPath() const
+{
+    return recovery_ ? recovery_->CopyPath() : std::filesystem::path();
+}
+
+void MainWindow::FollowDocument()
+{
+    // Undo, redo and open change whether there is a roster to save and fill. The hit-result
+    // button follows the checks alone: a check of no roster writes a file of no rows.
+    const bool roster = document_.HasRoster();
+    ui->BtSave->setEnabled(roster);
+    ui->BtMakeNo->setEnabled(roster);
+}
+
+QString MainWindow::RandomDigits(int count)
+{
+    return document_.RandomDigits(count);
+}
+
+bool MainWindow::LoadRoster(const QString& path)
+{
+    return OpenRoster(path, false);
+}
+
+bool MainWindow::OpenRoster(const QString& path, bool adoptName)
+{
+    // A file that cannot be read throws here and leaves the list, the tables and the
+    // buttons as they were.
+    const RosterLoadResult result = document_.Open(path, adoptName);
+    if (result.overLimit)
+        platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
+    if (!result.fileExisted)
+        return false;
+    RememberFolderOf(path);
+
+    ui->LvList->viewport()->repaint();
+    platform_.ProcessMessages();
+    return true;
+}
+
+bool MainWindow::SaveRoster(const QString& path)
+{
+    document_.Save(path);
+    RememberFolderOf(path);
+    return true;
+}
+
+void MainWindow::RememberFolderOf(const QString& rosterPath)
+{
+    workFolder_ = QFileInfo(rosterPath).absolutePath();
+    settings::SetRosterFolder(workFolder_);
+}
+
+void MainWindow::BtOpenClick()
+{
+    const std::optional<QString> path = platform_.GetOpenFileName(
+        this, {QStringLiteral("開く"), openFileName_, texts::FileFilter(), workFolder_});
+    if (!path)
+        return;
+    platform_.ProcessMessages();
+    OpenRoster(*path, true);
+    saveFileName_ = *path;
+    ui->BtSaveHit->setEnabled(false);
+}
+
+void MainWindow::BtSaveClick()
+{
+    const std::optional<QString> path = platform_.GetSaveFileName(
+        this, {QStringLiteral("名前を付けて保存"), saveFileName_, texts::FileFilter(), workFolder_});
+    if (!path)
+        return;
+    platform_.ProcessMessages();
+    // The save dialog keeps the chosen path for its next showing.
+    saveFileName_ = *path;
+    openFileName_ = *path;
+    SaveRoster(*path);
+}
+
+void MainWindow::BtNewClick()
+{
+    if (!document_.AddCharacter()) {
+        platform_.ShowInfo(texts::FromCore(messages::kAddLimit), texts::ErrorTitle());
+        return;
+    }
+}
+
+void MainWindow::WMDropFiles(const QStringList& paths)
+{
+    // Only a single file whose extension is ".TXT", in any case, opens as a roster.
+    if (paths.size() != 1)
+        return;
+    if (HasTxtExtension(paths.front()))
+        LoadRoster(paths.front());
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The window opens centred on the screen, once; later it stays where the user put it.
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        CentreOnScreen(this);
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        // Something that is not a local file still counts toward the number dropped.
+        paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
+    }
+    event->acceptProposedAction();
+    Guarded(platform_, [&] { WMDropFiles(paths); });
+}
+
+void MainWindow::ApplicationEventsIdle()
+{
+    if (idleDone_)
+        return;
+    idleDone_ = true;
+    LoadExclusionList();
+}
+
+}  // namespace pykora

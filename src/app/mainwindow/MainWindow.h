@@ -1,0 +1,214 @@
+#pragma once
+
+#include "Generation.h"
+#include "document/RosterModel.h"
+
+#include <QMainWindow>
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTimer;
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace pykora {
+
+class Platform;
+class RosterDocument;
+class CharacterEditor;
+class ExclusionEditor;
+class ExclusionLoad;
+class RecoveryKeeper;
+struct ExclusionView;
+
+// Hands the undo keys pressed in a text box of the window to the window's own shortcuts.
+class UndoKeysToWindow : public QObject {
+public:
+    explicit UndoKeysToWindow(QWidget* window);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+};
+
+// The main window: the roster list, the winning numbers, the options and every action.
+// Handlers read the widgets, call one operation of the document and show the result.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(Platform& platform, RosterDocument& document, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The two dialogs are created after the main window; they are handed over here.
+    void SetDialogs(CharacterEditor* orbNo, ExclusionEditor* delNo);
+
+    // Reads a roster file into the list; false when no file exists at the path.
+    bool LoadRoster(const QString& path);
+    bool SaveRoster(const QString& path);
+    // Writes the hit-result file from the last prize check; false (with a message) when the
+    // path is the roster's own file.
+    bool SaveHitResults(const QString& fileName);
+    // Five (or count) random digits from the program's one random source.
+    QString RandomDigits(int count);
+    // Files dropped on the window (the drop handler).
+    void WMDropFiles(const QStringList& paths);
+
+    // The desktop session is ending (it may still be called off): the unsaved roster is kept
+    // in its recovery copy at once.
+    void KeepUnsavedRosterNow();
+    // A polite kill or a closed terminal: closes as the window's close button does, and ends
+    // the program even from inside a dialog.
+    void CloseForSignal();
+    // How long after a change the recovery copy is written.
+    void SetRecoveryDelay(std::chrono::milliseconds delay);
+    // The recovery copy of the unsaved roster, if one was written.
+    std::filesystem::path RecoveryCopyPath() const;
+
+    // Where "eliminate.txt" is looked for: beside the executable or in the user's data
+    // folder (see ExclusionFolder) unless set.
+    void SetExclusionFolder(const std::filesystem::path& folder) { exclusionFolder_ = folder; }
+    // Starts reading "eliminate.txt" on a thread of its own; the list is shown when it is
+    // read, or when something needs it before.
+    void LoadExclusionList();
+    // Waits for a reading under way and shows its list.
+    void FinishExclusionLoad();
+    // Rebuilds both memos from the lines (CP932 bytes): the entries of the valid lines on
+    // the main window, the valid lines whole in the dialog. The list is in force at once;
+    // a long one reaches the memos over the next turns of the event loop.
+    void ApplyExclusionList(const std::vector<std::string>& lines);
+    // The same for a list made ready beforehand.
+    void ShowExclusionList(ExclusionView view);
+    // Whether a long list is still on its way into either memo.
+    bool ExclusionMemosFilling() const;
+
+    // How often the first-idle hook has run (it must run exactly once), counted once the
+    // list it reads is in force.
+    int IdleRuns() const { return idleRuns_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void BtOpenClick();
+    void BtSaveClick();
+    void BtNewClick();
+    void ApplicationEventsIdle();
+    void LvListDblClick();
+    void BtDelNoEditClick();
+    void CbHit5Click();
+    void CbNo2Click();
+    void CbAim3Click();
+    void CbNoFastZeroClick();
+    // Winning numbers and the two checks (sMainCheck.cpp).
+    void EdLuckyNumChange();
+    void BtLuckyNum5Click();
+    void BtCheckClick();
+    void BtNearCheckClick();
+    void BtSaveHitClick();
+    void BtMakeNoClick();
+    // The statistics dialog (sMainStats.cpp).
+    void BtStatsClick();
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z: undo and redo of what the player changed last, the
+    // focused box's typing or the roster (sMainKeys.cpp).
+    void UndoClick();
+    void RedoClick();
+
+private:
+    // Both memos show the list the document put in force.
+    void ExclusionListChanged(const ExclusionView& view);
+    void FormCreate();
+    // Opens a roster file; with adoptName it becomes the roster's file name.
+    bool OpenRoster(const QString& path, bool adoptName);
+    void SetUpList();
+    void SetUpStatusBar();
+    void SetUpButtons();
+    void ApplyFonts();
+    void LayOutOptionPanel();
+    void SetUpWinningNumbers();
+    void SetUpStats();
+    // The buttons that need a roster follow the document.
+    void FollowDocument();
+    // Keyboard shortcuts and the accessible names of the winning-number boxes (sMainKeys.cpp).
+    void SetUpKeys();
+    // Undo and redo of the roster's steps, said on the status line.
+    bool UndoRoster();
+    bool RedoRoster();
+    // The list's menu (right click or the menu key): undo and redo with their steps' names.
+    void SetUpListMenu();
+    void ShowListMenu(const QPoint& at);
+    // Notes every box's text as older than the roster's last change.
+    void MarkBoxesOlder();
+    // The list's rename by a click on the selected name.
+    void WatchListClicks(QEvent* event);
+    void RenameClickedName();
+    // Key filters of the winning-number boxes: a key set to the null character is dropped.
+    void EdLuckyNumKeyPress(QChar& key);
+    void EdLuckyNum2KeyPress(QChar& key);
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    Platform& platform_;
+    RosterDocument& document_;
+    QLabel* statusVersion_ = nullptr;
+    QLabel* statusText_ = nullptr;
+
+    RosterModel* model_ = nullptr;
+
+    CharacterEditor* characterEditor_ = nullptr;
+    ExclusionEditor* exclusionEditor_ = nullptr;
+
+    // The names the save and open dialogs offer next, and the folder they start in when the
+    // name is no path: the roster's last folder, remembered between runs.
+    QString saveFileName_ = QStringLiteral("CharList.txt");
+    QString openFileName_;
+    QString workFolder_;
+    void RememberFolderOf(const QString& rosterPath);
+
+    // What Ctrl+Z undid, last at the back, for Ctrl+Y to redo in turn: a box, or nothing
+    // for the roster.
+    std::vector<QPointer<QLineEdit>> undone_;
+    bool steppingHistory_ = false;
+    QMenu* listMenu_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+
+    // Number generation (sMainGenerate.cpp).
+    GenerationOptions OptionStates() const;
+
+    QTimer* renameTimer_ = nullptr;
+    QPersistentModelIndex clickedName_;
+
+    // A close asked for while numbers are generated waits for the run's end.
+    bool closeAfterRun_ = false;
+    // Writes a changed roster never saved in that state as a recovery copy.
+    void KeepRecoveryCopy();
+    RecoveryKeeper* recovery_ = nullptr;
+
+    std::filesystem::path exclusionFolder_;
+    std::unique_ptr<ExclusionLoad> exclusionLoad_;
+    bool idleDone_ = false;
+    // Each option's warning is shown the first time it is checked in a run.
+    bool No2WarningPending = true;
+    bool Aim3WarningPending = true;
+    bool NoFastZeroWarningPending = true;
+    int idleRuns_ = 0;
+    bool placed_ = false;
+};
+
+}  // namespace pykora

@@ -1,0 +1,108 @@
+#include "platform/Platform.h"
+
+#include "platform/UiTexts.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace pykora {
+
+namespace {
+
+QWidget* boxParent()
+{
+    return QApplication::activeWindow();
+}
+
+}  // namespace
+
+void Platform::ShowInfo(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, boxParent());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QString ErrorBoxText(const QString& message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    return text;
+}
+
+void Platform::ShowError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, texts::ApplicationTitle(), ErrorBoxText(message),
+                    QMessageBox::Ok, boxParent());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+QString DialogStartPath(const FileDialogOptions& options)
+{
+    if (options.folder.isEmpty() || QFileInfo(options.fileName).isAbsolute())
+        return options.fileName;
+    return QDir(options.folder).filePath(options.fileName);
+}
+
+std::optional<QString> Platform::GetOpenFileName(QWidget* parent, const FileDialogOptions& options)
+{
+    const QString path =
+        QFileDialog::getOpenFileName(parent, options.caption, DialogStartPath(options), options.filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> Platform::GetSaveFileName(QWidget* parent, const FileDialogOptions& options)
+{
+    // The platform dialog asks before overwriting and hides read-only choices by default.
+    const QString path =
+        QFileDialog::getSaveFileName(parent, options.caption, DialogStartPath(options), options.filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+void Platform::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void Platform::Pause(int milliseconds)
+{
+    PauseScaled(milliseconds, 1.0);
+}
+
+void Platform::Quit()
+{
+    QCoreApplication::quit();
+}
+
+std::chrono::nanoseconds Platform::FillSlice() const
+{
+    // Well below what a user notices as a stall; a list of 200,000 lines still fills within
+    // a few seconds.
+    return std::chrono::milliseconds(20);
+}
+
+void PauseScaled(int milliseconds, double scale)
+{
+    const int length = static_cast<int>(milliseconds * scale);
+    if (length <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(length, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace pykora
