@@ -117,6 +117,11 @@ private slots:
     // The real dialogs start where they are told, with the name offered.
     void theRealDialogsStartInTheFolder()
     {
+#ifdef Q_OS_WIN
+        // Windows shows its own file dialog, which no widget of Qt's stands for; the folder
+        // handed to it is checked above.
+        QSKIP("the file dialog is the system's own on Windows");
+#endif
         const QString rosters = folder("rosters");
         pykora::Platform real;
         QString shownFolder;
