@@ -1,17 +1,32 @@
-// What the window remembers between runs: where the player keeps rosters.
+// What the window remembers between runs: where the player keeps rosters, and whether it
+// ended normally, so that the recovery copies left by a run that did not are told of.
+#include "Locations.h"
 #include "platform/Platform.h"
+#include "Recovery.h"
+#include "program/Settings.h"
 #include "TestSupport.h"
 #include "platform/TextConversion.h"
+#include "platform/UiTexts.h"
 
+#include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <vector>
 
 using guitest::WriteAll;
 
@@ -112,6 +127,188 @@ private slots:
         QVERIFY(QDir(dropped).removeRecursively());
         restart();
         QCOMPARE(dialogFolders(), thrice(fresh));
+    }
+
+    std::filesystem::path recoveryFolder() const { return pykora::RecoveryFolder(pykora::UserDataFolder()); }
+    QString statusNote() const { return find<QStatusBar>("StatusBar")->currentMessage(); }
+    // A copy as a run left it, its time set.
+    std::filesystem::path leaveCopy(const QDateTime& made, const char* bytes = "Left\t12345\r\n")
+    {
+        const std::filesystem::path copy =
+            pykora::WriteRecoveryCopy(recoveryFolder(), bytes, static_cast<std::time_t>(made.toSecsSinceEpoch()));
+        setMade(copy, made);
+        return copy;
+    }
+    static void setMade(const std::filesystem::path& copy, const QDateTime& made)
+    {
+        QFile file(pykora::FromPath(copy));
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(made, QFileDevice::FileModificationTime))
+            qFatal("cannot date the copy");
+    }
+    QMenu* listMenu()
+    {
+        auto* list = find<QTreeView>("LvList");
+        const QPoint at(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        auto* menu = find<QMenu>("LvListMenu");
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            qFatal("the list's menu did not open");
+        return menu;
+    }
+
+    // At the start the status line tells of copies newer than the program's last normal end,
+    // with the time of the newest; no box is shown.
+    void startTellsOfCopiesLeftBehind_data()
+    {
+        QTest::addColumn<QString>("exit");   // minutes before now of the last normal end; "none"
+        QTest::addColumn<QString>("copies"); // minutes before now of each copy
+        QTest::addColumn<QString>("said");   // what the status line says; %1 the newest copy's time
+        const QString hint = QStringLiteral("。名簿を右クリックして「復元…」から開けます");
+        QTest::newRow("no copy") << "60" << "" << "";
+        QTest::newRow("a copy older than the end") << "60" << "90" << "";
+        QTest::newRow("a copy newer than the end")
+            << "60" << "30" << QStringLiteral("保存されていない名簿の復旧用コピーがあります（%1）") + hint;
+        QTest::newRow("two newer, one older")
+            << "60" << "30 90 20" << QStringLiteral("保存されていない名簿の復旧用コピーが2個あります（最新 %1）") + hint;
+        QTest::newRow("never ended normally")
+            << "none" << "600" << QStringLiteral("保存されていない名簿の復旧用コピーがあります（%1）") + hint;
+    }
+
+    void startTellsOfCopiesLeftBehind()
+    {
+        QFETCH(QString, exit);
+        QFETCH(QString, copies);
+        QFETCH(QString, said);
+        const QDateTime now = QDateTime::currentDateTime();
+        if (exit != QStringLiteral("none"))
+            pykora::settings::SetLastCleanExit(now.addSecs(-60 * exit.toInt()));
+        QDateTime newest;
+        for (const QString& minutes : copies.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QDateTime made = now.addSecs(-60 * minutes.toInt());
+            leaveCopy(made);
+            if (!newest.isValid() || made > newest)
+                newest = made;
+        }
+        restart();
+        const QString expected =
+            said.isEmpty() ? QString() : said.arg(newest.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+        QCOMPARE(statusNote(), expected);
+        QVERIFY(platform->messages.isEmpty());
+        // The line fits the window as it opens.
+        const QStatusBar* bar = find<QStatusBar>("StatusBar");
+        QVERIFY(bar->fontMetrics().horizontalAdvance(statusNote()) < window->width() - 20);
+        // Any copy can be opened again.
+        QMenu* menu = listMenu();
+        QCOMPARE(menu->findChild<QAction*>(QStringLiteral("RecoverAction"))->isEnabled(), !copies.isEmpty());
+        menu->hide();
+    }
+
+    // Changes the roster and waits for the copy kept of it while it runs.
+    bool leaveTheRosterUnsaved()
+    {
+        window->SetRecoveryDelay(std::chrono::milliseconds(50));
+        QTest::mouseClick(button("BtNew"), Qt::LeftButton);
+        return QTest::qWaitFor([this] { return !window->RecoveryCopyPath().empty(); }, 5000);
+    }
+
+    // What the last run left unsaved is told of at the next start, once: the copy its close
+    // kept (the window closes without a question), or the copy of a run that never closed,
+    // as in a crash.
+    void whatTheLastRunLeftUnsavedIsToldOfOnce()
+    {
+        const QString one = QStringLiteral("保存されていない名簿の復旧用コピーがあります（");
+        QVERIFY(leaveTheRosterUnsaved());
+        QVERIFY(window->close());
+        QVERIFY(pykora::settings::LastCleanExit());
+        restart();
+        QVERIFY2(statusNote().startsWith(one), qPrintable(statusNote()));
+
+        // A close with nothing unsaved: that copy was told of.
+        QVERIFY(window->close());
+        restart();
+        QCOMPARE(statusNote(), QString());
+
+        // Gone without a close: its own copy alone.
+        QVERIFY(leaveTheRosterUnsaved());
+        window.reset();
+        restart();
+        QVERIFY2(statusNote().startsWith(one), qPrintable(statusNote()));
+        QCOMPARE(pykora::ListRecoveryCopies(recoveryFolder()).size(), std::size_t{2});
+    }
+
+    // 復元… opens the dialog in the recovery folder, newest first; the copy comes back as an
+    // unsaved roster that keeps the file name and the dialogs' folder.
+    void recoverOpensAChosenCopy()
+    {
+        const QString opened = folder("opened");
+        AnswerFileDialog(writeRoster(opened + QStringLiteral("/r.txt")));
+        QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
+        const std::filesystem::path copy = leaveCopy(QDateTime::currentDateTime().addSecs(-60), "Kept\t54321\r\n");
+
+        QMenu* menu = listMenu();
+        auto* recover = menu->findChild<QAction*>(QStringLiteral("RecoverAction"));
+        QCOMPARE(recover->text(), QStringLiteral("復元…"));
+        QVERIFY(recover->isEnabled());
+        AnswerFileDialog(pykora::FromPath(copy));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(recover).center());
+
+        const pykora::FileDialogOptions& shown = platform->fileDialogs.last();
+        QCOMPARE(shown.caption, QStringLiteral("復元"));
+        QCOMPARE(pykora::ToPath(pykora::DialogStartPath(shown)), recoveryFolder());
+        QVERIFY(shown.newestFirst);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(cell(0, 0), QStringLiteral("Kept"));
+        QVERIFY(document->IsModified());
+        QCOMPARE(document->FileName(), opened + QStringLiteral("/r.txt"));
+        QCOMPARE(document->UndoText(), QStringLiteral("復元"));
+        QCOMPARE(dialogFolders(), thrice(opened));
+
+        // One step takes it back to the roster as its file holds it.
+        QVERIFY(document->Undo());
+        QCOMPARE(cell(0, 0), QStringLiteral("Alpha"));
+        QVERIFY(!document->IsModified());
+        QCOMPARE(document->UndoText(), QStringLiteral("開く"));
+        QVERIFY(document->Redo());
+        QCOMPARE(cell(0, 0), QStringLiteral("Kept"));
+        QVERIFY(document->IsModified());
+    }
+
+    // The recovery folder lies in a hidden one; the dialog still lists its copies (the name
+    // filter is the roster files' own, *.TXT), newest at the top.
+    void theRecoveryDialogListsTheNewestFirst()
+    {
+        qputenv("XDG_DATA_HOME", path(".local/share").toUtf8());
+        const QDateTime now = QDateTime::currentDateTime();
+        // Names and times in different orders.
+        leaveCopy(now.addSecs(-3600), "a\r\n");
+        const std::filesystem::path newest = leaveCopy(now.addSecs(-7200), "b\r\n");
+        leaveCopy(now.addSecs(-5400), "c\r\n");
+        setMade(newest, now.addSecs(-60));
+        std::vector<std::string> expected;
+        for (const pykora::RecoveryCopy& c : pykora::ListRecoveryCopies(recoveryFolder()))
+            expected.push_back(c.path.filename().string());
+        QCOMPARE(expected.front(), newest.filename().string());
+
+        pykora::Platform real;
+        QStringList listed;
+        QTimer::singleShot(50, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QTRY_VERIFY(view && view->model()->rowCount(view->rootIndex()) == 3);
+            for (int r = 0; r < 3; ++r)
+                listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+            dialog->reject();
+        });
+        pykora::FileDialogOptions options{QStringLiteral("復元"), QString(), pykora::texts::FileFilter(),
+                                          pykora::FromPath(recoveryFolder())};
+        options.newestFirst = true;
+        QVERIFY(!real.GetOpenFileName(window.get(), options));
+        QCOMPARE(listed.size(), 3);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(listed[r].toStdString(), expected[static_cast<std::size_t>(r)]);
     }
 
     // The real dialogs start where they are told, with the name offered.

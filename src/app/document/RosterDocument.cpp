@@ -223,6 +223,16 @@ void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, c
 
 RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
 {
+    return Read(path, adoptName, QStringLiteral("開く"), true);
+}
+
+RosterLoadResult RosterDocument::Recover(const QString& path)
+{
+    return Read(path, false, QStringLiteral("復元"), false);
+}
+
+RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const QString& step, bool asSaved)
+{
     _TinyDim loadedDim;
     Roster loaded;
     // A file that cannot be read throws here and leaves everything as it was.
@@ -243,9 +253,9 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     origin_.present = origin_.present || result.fileExisted;
     if (adoptName)
         SetFileName(path);
-    PushStep(QStringLiteral("開く"), std::move(before), std::move(originBefore), status_, true, false);
+    PushStep(step, std::move(before), std::move(originBefore), status_, true, false);
     // What was just read is what the file holds.
-    if (result.fileExisted)
+    if (result.fileExisted && asSaved)
         undo_->setClean();
     NoteModified();
     return result;

@@ -65,6 +65,9 @@ public:
     // adoptName the path becomes the document's file name. Throws when the file cannot be
     // read, leaving everything as it was.
     RosterLoadResult Open(const QString& path, bool adoptName);
+    // Reads a recovery copy in place of the rows, as one step; the roster then counts as
+    // changed (its file does not hold it) and keeps its file name.
+    RosterLoadResult Recover(const QString& path);
     // Writes the rows (throws when the file cannot be written); the roster then counts as
     // unchanged.
     void Save(const QString& path);
@@ -104,7 +107,7 @@ public:
     bool Redo();
     bool CanUndo() const;
     bool CanRedo() const;
-    // The name of the step Undo or Redo would take: 開く, キャラ追加, 名前変更, 編集, 番号作成.
+    // The name of the step Undo or Redo would take: 開く, 復元, キャラ追加, 名前変更, 編集, 番号作成.
     QString UndoText() const;
     QString RedoText() const;
     int UndoCount() const;
@@ -148,6 +151,7 @@ private:
         bool present = false; // a file was read or a character added: there is a roster to save
     };
 
+    RosterLoadResult Read(const QString& path, bool adoptName, const QString& step, bool asSaved);
     // Records a change already made as one step of the history.
     // sameCharacters: row n stays the same character (false when a file replaces the rows).
     void PushStep(const QString& text, RosterSnapshot before, Origin originBefore,

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -44,8 +45,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <ctime>
 
 namespace pykora {
 
@@ -157,6 +156,7 @@ MainWindow::MainWindow(Platform& platform, RosterDocument& document, QWidget* pa
     bind(ui->BtStats, &QToolButton::clicked, &MainWindow::BtStatsClick);
     SetUpStats();
     SetUpKeys();
+    AnnounceRecoveryCopies();
     connect(model_, &RosterModel::editRefused, this,
             [this](const QString& reason) { platform_.ShowInfo(reason, texts::ErrorTitle()); });
 
@@ -186,8 +186,10 @@ void MainWindow::FormCreate()
         ExclusionFolder(ToPath(QCoreApplication::applicationDirPath()),
                         ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     // The data folder as the core finds it, where the closing copy has always gone.
-    if (const std::filesystem::path dataFolder = UserDataFolder(); !dataFolder.empty())
-        recovery_ = new RecoveryKeeper(document_, RecoveryFolder(dataFolder), this);
+    if (const std::filesystem::path dataFolder = UserDataFolder(); !dataFolder.empty()) {
+        recoveryFolder_ = RecoveryFolder(dataFolder);
+        recovery_ = new RecoveryKeeper(document_, recoveryFolder_, this);
+    }
     // The dialogs start where the player keeps rosters: where the last one was opened or
     // saved, else the documents folder; never the folder the program was started from.
     workFolder_ = settings::RosterFolder();
@@ -364,47 +366,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The window closes without a question, as it always has; what was not saved is kept.
-    KeepRecoveryCopy();
-    QMainWindow::closeEvent(event);
-}
-
-void MainWindow::KeepRecoveryCopy()
-{
-    if (!document_.IsModified())
-        return;
-    if (!recovery_) {
-        std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
-        return;
+    // The window closes without a question, as it always has; what was not saved is kept,
+    // and the next start tells of it (see AnnounceRecoveryCopies).
+    QDateTime end = QDateTime::currentDateTimeUtc();
+    if (const std::filesystem::path copy = KeepRecoveryCopy(); !copy.empty()) {
+        // The end is taken as just before the copy: a file system's clock may lag the
+        // system's by a tick, and the copy must count as newer than the end.
+        const QDateTime made = QFileInfo(FromPath(copy)).lastModified().toUTC();
+        if (made.isValid())
+            end = std::min(end, made.addMSecs(-1));
     }
-    const std::filesystem::path copy = recovery_->WriteNow();
-    if (!copy.empty())
-        std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
-                     qUtf8Printable(FromPath(copy)));
-}
-
-void MainWindow::KeepUnsavedRosterNow()
-{
-    if (recovery_)
-        recovery_->WriteNow();
-}
-
-void MainWindow::CloseForSignal()
-{
-    // A close during a run waits for its end, as the close button's does.
-    if (close())
-        platform_.Quit();
-}
-
-void MainWindow::SetRecoveryDelay(std::chrono::milliseconds delay)
-{
-    if (recovery_)
-        recovery_->SetDelay(delay);
-}
-
-std::filesystem::path MainWindow::RecoveryCopyPath() const
-{
-    return recovery_ ? recovery_->CopyPath() : std::filesystem::path();
+    settings::SetLastCleanExit(end);
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::FollowDocument()

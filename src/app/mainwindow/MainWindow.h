@@ -187,6 +187,7 @@ private:
     QMenu* listMenu_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
+    QAction* recoverAction_ = nullptr;
 
     // Number generation (sMainGenerate.cpp).
     GenerationOptions OptionStates() const;
@@ -196,8 +197,16 @@ private:
 
     // A close asked for while numbers are generated waits for the run's end.
     bool closeAfterRun_ = false;
-    // Writes a changed roster never saved in that state as a recovery copy.
-    void KeepRecoveryCopy();
+    // The recovery copies (sMainRecovery.cpp). Writes a changed roster never saved in that
+    // state as a recovery copy; the copy's path, empty when none was written.
+    std::filesystem::path KeepRecoveryCopy();
+    // Says on the status line that copies newer than the last normal end are there: what the
+    // last run left unsaved, at its end or when it ended otherwise.
+    void AnnounceRecoveryCopies();
+    bool HasRecoveryCopies() const;
+    // The list menu's 復元…: a copy chosen in the open dialog, newest first.
+    void RecoverClick();
+    std::filesystem::path recoveryFolder_;
     RecoveryKeeper* recovery_ = nullptr;
 
     std::filesystem::path exclusionFolder_;

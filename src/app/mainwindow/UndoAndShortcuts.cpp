@@ -213,6 +213,11 @@ void MainWindow::SetUpListMenu()
     };
     undoAction_ = item("UndoAction", QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::UndoRoster);
     redoAction_ = item("RedoAction", QKeySequence(Qt::CTRL | Qt::Key_Y), &MainWindow::RedoRoster);
+    listMenu_->addSeparator();
+    // What a program that did not end normally left, and older copies too.
+    recoverAction_ = listMenu_->addAction(QStringLiteral("復元…"));
+    recoverAction_->setObjectName(QStringLiteral("RecoverAction"));
+    connect(recoverAction_, &QAction::triggered, this, [this] { Guarded(platform_, [this] { RecoverClick(); }); });
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
         ShowListMenu(list->viewport()->mapToGlobal(at));
     });
@@ -231,6 +236,7 @@ void MainWindow::ShowListMenu(const QPoint& at)
     undoAction_->setEnabled(idle && document_.CanUndo());
     redoAction_->setText(named(QStringLiteral("やり直し"), document_.RedoText()));
     redoAction_->setEnabled(idle && document_.CanRedo());
+    recoverAction_->setEnabled(idle && HasRecoveryCopies());
     listMenu_->popup(at);
 }
 

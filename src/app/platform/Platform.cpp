@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeView>
 
 namespace pykora {
 
@@ -52,8 +53,32 @@ QString DialogStartPath(const FileDialogOptions& options)
     return QDir(options.folder).filePath(options.fileName);
 }
 
+namespace {
+
+// Qt's own dialog, since the platform's cannot be told how to sort: in the detail view, by
+// the time of change, newest first.
+std::optional<QString> OpenNewestFirst(QWidget* parent, const FileDialogOptions& options)
+{
+    QFileDialog dialog(parent, options.caption, DialogStartPath(options), options.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        constexpr int kModifiedColumn = 3;
+        view->sortByColumn(kModifiedColumn, Qt::DescendingOrder);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
 std::optional<QString> Platform::GetOpenFileName(QWidget* parent, const FileDialogOptions& options)
 {
+    if (options.newestFirst)
+        return OpenNewestFirst(parent, options);
     const QString path =
         QFileDialog::getOpenFileName(parent, options.caption, DialogStartPath(options), options.filter);
     if (path.isEmpty())

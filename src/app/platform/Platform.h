@@ -14,6 +14,7 @@ struct FileDialogOptions {
     QString fileName;  // the name or path offered
     QString filter;
     QString folder;    // where the dialog starts when fileName names no folder of its own
+    bool newestFirst = false; // files listed by time, the newest at the top
 };
 
 // The path a file dialog starts at: fileName in folder, or fileName itself when it is a path.
