@@ -4,7 +4,8 @@
 # - the core, pykora-cli.exe and their tests, always;
 # - the window (pykora.exe, one self-contained file) and its QtTest suite, when Qt for
 #   Windows is in its cache (scripts/build-qt-windows.sh builds it once, in about an hour);
-#   then also the zip and the installer, and the installer's test under Wine.
+#   then also the zip and the installer, and the installer's test under Wine, and the places
+#   and the single-instance lock for a user with a Japanese name.
 # Installs the cross compiler, Wine and NSIS when missing.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/windows-env.sh"
@@ -34,5 +35,7 @@ if [ "$gui" = ON ]; then
     mapfile -t packages < <("$here/scripts/package-windows.sh" "$out")
     # A prefix of its own, on the same display.
     (unset WINEPREFIX && "$here/tests/windows/InstallerTest.sh" "${packages[1]}" "$out/installer-test")
+    # A user with a Japanese name, in a prefix of its own.
+    (unset WINEPREFIX && "$here/tests/windows/JapaneseUserTest.sh" "$out" "$out/japanese-user")
     echo "Windows packages: ${packages[*]}"
 fi

@@ -22,6 +22,11 @@ const QString kLastCleanExit = QStringLiteral("session/lastCleanExit");
 
 } // namespace
 
+QString FileName()
+{
+    return Open().fileName();
+}
+
 QString RosterFolder()
 {
     return Open().value(kRosterFolder).toString();

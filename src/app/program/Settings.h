@@ -10,6 +10,9 @@
 // on Windows. An INI file on every system, so it is a file the player can find and delete.
 namespace pykora::settings {
 
+// The file they are kept in (which may not exist yet).
+QString FileName();
+
 // The folder of the roster last opened or saved; empty when none is remembered.
 QString RosterFolder();
 void SetRosterFolder(const QString& folder);

@@ -1,24 +1,40 @@
 #include "program/SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
+#include <iterator>
+#include <limits>
+#include <vector>
+
+#if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <sddl.h>
+#elif defined(Q_OS_UNIX)
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
+#if defined(Q_OS_DARWIN)
+#include <libproc.h>
+#endif
 #endif
 
 namespace pykora {
 
 namespace {
 
-QString ServerName(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("pykora.socket"));
-}
-
+#ifdef Q_OS_UNIX
 constexpr QFileDevice::Permissions kUserOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
     QFileDevice::WriteUser | QFileDevice::ExeUser;
@@ -30,7 +46,7 @@ constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevic
 // it is not, falls back to a folder under the shared temporary one; that is not taken.
 QString RuntimeFolder()
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#if !defined(Q_OS_DARWIN)
     const QString given = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (given.isEmpty())
         return {};
@@ -55,19 +71,153 @@ QString PrivateCacheFolder()
     const QFileInfo info(cache);
     if (!info.isDir() || info.isSymLink())
         return {};
-#ifdef Q_OS_UNIX
     if (info.ownerId() != static_cast<uint>(geteuid()))
         return {};
-#endif
     if ((info.permissions() & kOthers) && !QFile::setPermissions(cache, kUserOnly))
         return {};
     return cache;
+}
+#endif
+
+#ifdef Q_OS_WIN
+// The user's SID, which no rename changes; the user name when the SID cannot be read.
+QString CurrentUser()
+{
+    QString user;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::vector<BYTE> buffer(size);
+        if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+            wchar_t* text = nullptr;
+            if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+                user = QString::fromWCharArray(text);
+                LocalFree(text);
+            }
+        }
+        CloseHandle(token);
+    }
+    if (user.isEmpty()) {
+        wchar_t name[257];
+        DWORD length = static_cast<DWORD>(std::size(name));
+        if (GetUserNameW(name, &length) && length > 0)
+            user = QString::fromWCharArray(name, static_cast<int>(length - 1));
+    }
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    return user;
+}
+#endif
+
+bool IsPid(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    return pid > 0 && pid <= std::numeric_limits<DWORD>::max();
+#else
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max();
+#endif
+}
+
+// Whether the process lives (another user's included).
+bool IsLiveProcess(qint64 pid)
+{
+    if (!IsPid(pid))
+        return false;
+#if defined(Q_OS_WIN)
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool live = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return live;
+#elif defined(Q_OS_UNIX)
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#else
+    return false;
+#endif
+}
+
+// The file name of the program a live process runs; empty when the process is gone or the
+// system does not tell (another user's process).
+QString ProgramOfProcess(qint64 pid)
+{
+    if (!IsPid(pid))
+        return {};
+#if defined(Q_OS_WIN)
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return {};
+    QString program;
+    DWORD code = 0;
+    if (GetExitCodeProcess(process, &code) && code == STILL_ACTIVE) {
+        std::vector<wchar_t> path(32768);
+        DWORD length = static_cast<DWORD>(path.size());
+        if (QueryFullProcessImageNameW(process, 0, path.data(), &length))
+            program = QFileInfo(QDir::fromNativeSeparators(
+                                    QString::fromWCharArray(path.data(), static_cast<int>(length))))
+                          .fileName()
+                          .toCaseFolded();
+    }
+    CloseHandle(process);
+    return program;
+#elif defined(Q_OS_LINUX)
+    QString path = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    // A program replaced while it runs (an upgrade) is still the same program.
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return QFileInfo(path).fileName();
+#elif defined(Q_OS_DARWIN)
+    char path[PROC_PIDPATHINFO_MAXSIZE];
+    if (proc_pidpath(static_cast<int>(pid), path, sizeof path) <= 0)
+        return {};
+    return QFileInfo(QFile::decodeName(path)).fileName();
+#else
+    return {};
+#endif
+}
+
+// Whether the lock names a live process that runs this program.
+bool NamesLiveCopy(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    if (!lock.getLockInfo(&pid, nullptr, nullptr) || !IsLiveProcess(pid))
+        return false;
+    const QString program = ProgramOfProcess(pid);
+    return !program.isEmpty() && program == ProgramOfProcess(QCoreApplication::applicationPid());
+}
+
+// Whether a process has the lock file open as its owner: QLockFile keeps it locked against
+// others (Unix) or open for writing and not to be shared (Windows) until its owner ends.
+bool IsHeldOpen(const QString& path)
+{
+#if defined(Q_OS_WIN)
+    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                              GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+#elif defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 QString LockErrorText(QLockFile::LockError error)
 {
     switch (error) {
-    case QLockFile::LockFailedError: return QStringLiteral("held, but not by a running copy");
+    case QLockFile::LockFailedError: return QStringLiteral("it names no running copy and cannot be replaced");
     case QLockFile::PermissionError: return QStringLiteral("no permission to create it");
     default: return QStringLiteral("it cannot be created or written");
     }
@@ -77,17 +227,70 @@ QString LockErrorText(QLockFile::LockError error)
 
 QString SingleInstance::UserFolder()
 {
+#if defined(Q_OS_WIN)
+    // Local, not roaming: a lock has no business following the user to another machine.
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!local.isEmpty() && QDir().mkpath(local))
+        return local;
+    return {};
+#elif defined(Q_OS_UNIX)
     const QString runtime = RuntimeFolder();
     if (!runtime.isEmpty() && QDir().mkpath(runtime))
         return runtime;
     return PrivateCacheFolder();
+#else
+    return {};
+#endif
 }
 
-SingleInstance::SingleInstance(QObject* parent) : SingleInstance(UserFolder(), parent) {}
+QString SingleInstance::SessionName()
+{
+#ifdef Q_OS_WIN
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &session))
+        session = 0;
+    return SessionName(CurrentUser(), session);
+#else
+    return QStringLiteral("pykora");
+#endif
+}
 
-SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject(parent), folder_(folder) {}
+QString SingleInstance::SessionName(const QString& user, quint32 session)
+{
+    // Hashed: pipe names can be listed by every user of the machine, and a user name can hold
+    // any character.
+    const QByteArray hash =
+        QCryptographicHash::hash(user.toCaseFolded().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("pykora-%1-%2").arg(QString::fromLatin1(hash)).arg(session);
+}
+
+SingleInstance::SingleInstance(QObject* parent) : SingleInstance(UserFolder(), SessionName(), parent) {}
+
+SingleInstance::SingleInstance(const QString& folder, QObject* parent)
+    : SingleInstance(folder, SessionName(), parent)
+{
+}
+
+SingleInstance::SingleInstance(const QString& folder, const QString& name, QObject* parent)
+    : QObject(parent), folder_(folder), name_(name)
+{
+}
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::LockPath() const
+{
+    return folder_.isEmpty() ? QString() : QDir(folder_).filePath(name_ + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::ServerName() const
+{
+#ifdef Q_OS_WIN
+    return name_;
+#else
+    return folder_.isEmpty() ? QString() : QDir(folder_).filePath(name_ + QStringLiteral(".socket"));
+#endif
+}
 
 SingleInstance::Start SingleInstance::Acquire()
 {
@@ -95,25 +298,40 @@ SingleInstance::Start SingleInstance::Acquire()
         problem_ = QStringLiteral("no folder of the user's own for the single-instance lock");
         return Start::Unguarded;
     }
-    const QString lockPath = QDir(folder_).filePath(QStringLiteral("pykora.lock"));
+    const QString lockPath = LockPath();
     lock_ = std::make_unique<QLockFile>(lockPath);
     // Never stale by age while its owner lives; a dead owner's lock is taken over.
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        // Only a live copy that holds the lock stops this start. A lock file that names no
-        // owner (an empty file, a folder), a read-only or full folder: run without the check.
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        const QLockFile::LockError error = lock_->error();
-        if (error == QLockFile::LockFailedError && lock_->getLockInfo(&pid, &host, &application) && pid > 0)
+    // A stale lock is replaced and the lock taken again; another copy starting at the same
+    // moment may win that race, which the next round sees.
+    constexpr int kRounds = 3;
+    bool locked = false;
+    for (int round = 0; round < kRounds; ++round) {
+        if (lock_->tryLock(0)) {
+            locked = true;
+            break;
+        }
+        if (lock_->error() != QLockFile::LockFailedError)
+            break;
+        // A copy that runs, or one that is just writing its lock and so names no one yet.
+        if (IsHeldOpen(lockPath) || NamesLiveCopy(*lock_))
             return Start::AlreadyRunning;
-        problem_ = QStringLiteral("lock file %1: %2").arg(QDir::toNativeSeparators(lockPath), LockErrorText(error));
+        // Stale: left by a crash, cut short, or spoilt. Qt refuses to remove a lock that its
+        // owner still holds, so a copy that took it a moment ago keeps it.
+        if (!lock_->removeStaleLockFile() && QFileInfo::exists(lockPath)) {
+            if (IsHeldOpen(lockPath))
+                return Start::AlreadyRunning;
+            break;  // a folder of that name, a file that may not be removed
+        }
+    }
+    if (!locked) {
+        problem_ = QStringLiteral("lock file %1: %2")
+                       .arg(QDir::toNativeSeparators(lockPath), LockErrorText(lock_->error()));
         lock_.reset();
         return Start::Unguarded;
     }
 
-    const QString name = ServerName(folder_);
+    const QString name = ServerName();
     QLocalServer::removeServer(name);
     server_ = new QLocalServer(this);
     // Only this user may ask the running copy to come forward.
@@ -133,7 +351,7 @@ SingleInstance::Start SingleInstance::Acquire()
 void SingleInstance::NotifyRunning()
 {
     QLocalSocket socket;
-    socket.connectToServer(ServerName(folder_));
+    socket.connectToServer(ServerName());
     if (socket.waitForConnected(1000))
         socket.disconnectFromServer();
 }
