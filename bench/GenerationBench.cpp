@@ -53,7 +53,7 @@ void RunEngine(benchmark::State& state, const GenerationOptions& options,
 static void BM_GenerateNoOption(benchmark::State& state)
 {
     GenerationOptions options;
-    options.CbNoDupe = false;
+    options.noDuplicates = false;
     RunEngine(state, options, {});
 }
 BENCHMARK(BM_GenerateNoOption)->Unit(benchmark::kMillisecond);
@@ -61,9 +61,10 @@ BENCHMARK(BM_GenerateNoOption)->Unit(benchmark::kMillisecond);
 static void BM_GenerateDigitFiltersAndDuplicates(benchmark::State& state)
 {
     GenerationOptions options;
-    options.CbNo3 = options.CbNo2 = options.CbNo3No = options.CbNo4Up = options.CbNo4Ren = true;
-    options.CbNoFastZero = options.CbNoZeroRen = true;
-    options.CbNoDupe = true;
+    options.noTripleRuns = options.noDoubleRuns = options.noTripleDigits = options.noFewDigitKinds =
+        options.noFourSteps = true;
+    options.noLeadingZero = options.noLeadingZeroRun = true;
+    options.noDuplicates = true;
     RunEngine(state, options, {});
 }
 BENCHMARK(BM_GenerateDigitFiltersAndDuplicates)->Unit(benchmark::kMillisecond);
@@ -71,7 +72,7 @@ BENCHMARK(BM_GenerateDigitFiltersAndDuplicates)->Unit(benchmark::kMillisecond);
 static void BM_GenerateAim3(benchmark::State& state)
 {
     GenerationOptions options;
-    options.CbAim3 = true;
+    options.spreadThreeDigitEndings = true;
     RunEngine(state, options, {});
 }
 BENCHMARK(BM_GenerateAim3)->Unit(benchmark::kMillisecond);
@@ -80,7 +81,7 @@ BENCHMARK(BM_GenerateAim3)->Unit(benchmark::kMillisecond);
 static void BM_GenerateAllRejected(benchmark::State& state)
 {
     GenerationOptions options;
-    options.CbOldPom = true;
+    options.noExcludedNumbers = true;
     RunEngine(state, options, pykora::ExclusionIndex(AllThreeDigitEndings()));
 }
 BENCHMARK(BM_GenerateAllRejected)->Unit(benchmark::kMillisecond);
@@ -106,7 +107,7 @@ static void BM_ExclusionIndex100k(benchmark::State& state)
         lines.push_back(random.RandomDigits(3 + random.Random(3)));
     for (auto _ : state) {
         pykora::ExclusionIndex index(lines);
-        benchmark::DoNotOptimize(index.Matches("12345"));
+        benchmark::DoNotOptimize(index.IsExcludedNumber("12345"));
     }
 }
 BENCHMARK(BM_ExclusionIndex100k)->Unit(benchmark::kMillisecond);

@@ -38,8 +38,8 @@ void UndoHistoryOfGenerationRuns(benchmark::State& state)
             out << "\x83\x4c\x83\x83\x83\x89" << i << "\t\t\t\t\t\t\t\t\t\t\r\n";
     }
     pykora::GenerationOptions options;
-    options.CbNoDupe = true;
-    options.CbAim4 = true;
+    options.noDuplicates = true;
+    options.spreadTwoDigitEndings = true;
 
     double grown = 0;
     for (auto _ : state) {

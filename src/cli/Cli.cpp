@@ -81,22 +81,22 @@ struct OptionSpec {
 // The generation options, named after the window's check boxes they stand for.
 struct FlagOption {
     std::string_view name;
-    bool GenerationOptions::*box;
+    bool GenerationOptions::*field;
 };
 
 constexpr FlagOption kGenerationFlags[] = {
-    {"--aim4", &GenerationOptions::CbAim4},
-    {"--aim3", &GenerationOptions::CbAim3},
-    {"--hit5", &GenerationOptions::CbHit5},
-    {"--statues", &GenerationOptions::CbHitZou},
-    {"--no-triple-run", &GenerationOptions::CbNo3},
-    {"--no-double-run", &GenerationOptions::CbNo2},
-    {"--no-triple-digit", &GenerationOptions::CbNo3No},
-    {"--min-four-kinds", &GenerationOptions::CbNo4Up},
-    {"--no-four-step", &GenerationOptions::CbNo4Ren},
-    {"--no-leading-zero", &GenerationOptions::CbNoFastZero},
-    {"--no-leading-zero-run", &GenerationOptions::CbNoZeroRen},
-    {"--exclude-listed", &GenerationOptions::CbOldPom},
+    {"--aim4", &GenerationOptions::spreadTwoDigitEndings},
+    {"--aim3", &GenerationOptions::spreadThreeDigitEndings},
+    {"--hit5", &GenerationOptions::sureFifthPrize},
+    {"--statues", &GenerationOptions::statueGroups},
+    {"--no-triple-run", &GenerationOptions::noTripleRuns},
+    {"--no-double-run", &GenerationOptions::noDoubleRuns},
+    {"--no-triple-digit", &GenerationOptions::noTripleDigits},
+    {"--min-four-kinds", &GenerationOptions::noFewDigitKinds},
+    {"--no-four-step", &GenerationOptions::noFourSteps},
+    {"--no-leading-zero", &GenerationOptions::noLeadingZero},
+    {"--no-leading-zero-run", &GenerationOptions::noLeadingZeroRun},
+    {"--exclude-listed", &GenerationOptions::noExcludedNumbers},
 };
 
 const std::vector<OptionSpec>& OptionSpecs()
@@ -456,7 +456,7 @@ std::vector<std::string> ExclusionEntries(const Arguments& args, const Generatio
     std::optional<std::vector<std::string>> lines;
     if (const std::optional<std::string> file = args.Value("--exclusions"))
         lines = ExclusionFileLines(PathArg(*file), true);
-    else if (options.CbOldPom && !environment.exclusionFolder.empty())
+    else if (options.noExcludedNumbers && !environment.exclusionFolder.empty())
         // Read only when it matters, so a broken file beside the program spoils no other run.
         lines = ExclusionFileLines(ExclusionFilePath(environment.exclusionFolder), false);
     if (lines)
@@ -514,11 +514,11 @@ GenerationOptions OptionsOf(const Arguments& args)
 {
     GenerationOptions options;
     for (const FlagOption& flag : kGenerationFlags)
-        options.*flag.box = args.Has(flag.name);
-    options.CbNoDupe = !args.Has("--allow-dupes");
+        options.*flag.field = args.Has(flag.name);
+    options.noDuplicates = !args.Has("--allow-dupes");
 
     // What the window's interlocks never let the boxes hold together.
-    if (options.CbAim3) {
+    if (options.spreadThreeDigitEndings) {
         std::string locked;
         for (std::string_view name :
              {"--aim4", "--no-triple-run", "--no-double-run", "--no-triple-digit", "--exclude-listed"}) {
@@ -531,7 +531,7 @@ GenerationOptions OptionsOf(const Arguments& args)
                              "--aim3 は " + locked + " と同時に指定できません（画面では「３等を狙うｗ」を" +
                                  "チェックすると外れます）"};
     }
-    if (options.CbNoFastZero && options.CbNoZeroRen)
+    if (options.noLeadingZero && options.noLeadingZeroRun)
         throw UsageError{"--no-leading-zero cannot be combined with --no-leading-zero-run "
                          "(the window switches the latter off)",
                          "--no-leading-zero と --no-leading-zero-run は同時に指定できません"

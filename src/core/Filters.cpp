@@ -88,34 +88,14 @@ bool HasLeadingZeroRun(std::string_view s)
     return s.size() >= 2 && s[0] == '0' && s[1] == '0';
 }
 
-bool IsExcludedNumber(std::string_view candidate, const std::vector<std::string>& lines)
-{
-    bool excluded = false;
-    for (const std::string& line : lines) {
-        if (line.empty())
-            continue;
-        // Positions count from 1: the line is compared with the candidate's characters from
-        // position 6 - L on, which must all exist.
-        const std::ptrdiff_t start = 6 - static_cast<std::ptrdiff_t>(line.size());
-        if (start < 1)
-            continue;
-        const std::size_t from = static_cast<std::size_t>(start - 1);
-        if (from + line.size() > candidate.size())
-            continue;
-        if (candidate.substr(from, line.size()) == line)
-            excluded = true;
-    }
-    return excluded;
-}
-
-ExclusionIndex::ExclusionIndex(std::vector<std::string> lines) : lines_(std::move(lines))
+ExclusionIndex::ExclusionIndex(const std::vector<std::string>& lines)
 {
     std::size_t bits = 1;
     for (std::size_t length = 1; length <= kMaxLength; ++length) {
         bits *= 10;
         digitBits_[length].assign((bits + 63) / 64, 0);
     }
-    for (const std::string& line : lines_) {
+    for (const std::string& line : lines) {
         const std::size_t length = line.size();
         if (length == 0 || length > kMaxLength)
             continue; // never matches
@@ -132,7 +112,7 @@ ExclusionIndex::ExclusionIndex(std::vector<std::string> lines) : lines_(std::mov
     }
 }
 
-bool ExclusionIndex::Matches(std::string_view candidate) const
+bool ExclusionIndex::IsExcludedNumber(std::string_view candidate) const
 {
     // A line of length L looks at the characters from index 5 - L to index 4.
     if (empty_ || candidate.size() < kMaxLength)
@@ -155,30 +135,6 @@ bool ExclusionIndex::Matches(std::string_view candidate) const
         }
     }
     return false;
-}
-
-bool IsExcludedNumber(std::string_view candidate, const ExclusionIndex& index)
-{
-    return index.Matches(candidate);
-}
-
-bool IsDuplicate(std::string_view candidate, const Roster& rows)
-{
-    bool found = false;
-    for (const RosterRow& row : rows) {
-        bool last = false;
-        for (const std::string& slot : row.orbs) {
-            if (slot.empty())
-                last = true;
-            if (slot == candidate) {
-                found = true;
-                last = true;
-            }
-        }
-        if (last)
-            break;
-    }
-    return found;
 }
 
 DuplicateIndex::DuplicateIndex(const Roster& rows) : emptySlots_(rows.size(), 0)

@@ -33,26 +33,20 @@ bool HasLeadingZero(std::string_view s);
 // The first two characters are "0".
 bool HasLeadingZeroRun(std::string_view s);
 
-// The plain reading of the exclusion rule: for every non-empty line of length L, compare
-// the L characters of the candidate that start at position 6 - L (its last L digits when
-// it has five) with the line. A line longer than five never matches.
-bool IsExcludedNumber(std::string_view candidate, const std::vector<std::string>& lines);
-
-// The exclusion lines in force, indexed so that a test costs five lookups however long the
-// list is. Answers exactly as the plain rule above over the same lines.
+// The exclusion lines in force. A non-empty line of length L rejects every candidate whose
+// L characters from position 6 - L on (counted from 1) equal it: for a five-digit candidate,
+// its last L digits. A line longer than five never matches. Indexed so that a test costs
+// five lookups however long the list is.
 class ExclusionIndex {
 public:
     ExclusionIndex() = default;
-    explicit ExclusionIndex(std::vector<std::string> lines);
+    explicit ExclusionIndex(const std::vector<std::string>& lines);
 
-    bool Matches(std::string_view candidate) const;
-    // The lines the index was built from, as given.
-    const std::vector<std::string>& Lines() const { return lines_; }
+    bool IsExcludedNumber(std::string_view candidate) const;
 
 private:
     static constexpr std::size_t kMaxLength = 5;
 
-    std::vector<std::string> lines_;
     // Per line length 1 to 5: one bit per digit string of that length.
     std::array<std::vector<std::uint64_t>, kMaxLength + 1> digitBits_;
     // Per line length 1 to 5: the lines that hold something other than digits.
@@ -61,15 +55,11 @@ private:
     bool empty_ = true;
 };
 
-bool IsExcludedNumber(std::string_view candidate, const ExclusionIndex& index);
-
-// The candidate stands in a slot of the rows, scanning from the top and stopping after the
-// first row that holds an empty slot (or that holds the candidate). Rows below that row
-// are never compared.
-bool IsDuplicate(std::string_view candidate, const Roster& rows);
-
-// A mirror of the rows' slot texts that answers IsDuplicate without a scan. Every change of
-// a slot must go through Set (or the index must be rebuilt) for the answers to stay exact.
+// The duplicate test over the rows' slot texts: the candidate stands in a slot, scanning the
+// rows from the top and stopping after the first row that holds an empty slot (or that
+// holds the candidate). Rows below that row are never compared. It mirrors the rows and
+// answers without a scan; every change of a slot must go through Set (or the index must be
+// rebuilt) for the answers to stay exact.
 class DuplicateIndex {
 public:
     explicit DuplicateIndex(const Roster& rows);

@@ -116,20 +116,19 @@ public:
                 slot.clear();
         }
         Pump();
-        if (!hooks_.plainScans)
-            duplicates_.emplace(rows_);
+        duplicates_.emplace(rows_);
 
         const std::int32_t checked = CountChecked(rows_, options_);
-        const bool aiming = options_.CbAim4 || options_.CbAim3;
+        const bool aiming = options_.spreadTwoDigitEndings || options_.spreadThreeDigitEndings;
         if (aiming && !AimStage(checked)) {
             result.outcome = GenerationOutcome::Aborted;
             return result;
         }
-        if (options_.CbHit5 && !aiming)
+        if (options_.sureFifthPrize && !aiming)
             FifthPrizeStage(checked);
-        if (options_.CbHitZou && !aiming)
+        if (options_.statueGroups && !aiming)
             StatueStage();
-        if (options_.CbAim3)
+        if (options_.spreadThreeDigitEndings)
             ThirdDigitStage();
 
         result.regenerations = Complete();
@@ -159,25 +158,15 @@ private:
             hooks_.pause(kStagePauseMilliseconds);
     }
 
-    bool Served(const RosterRow& row) const { return (options_.CbHit5 || options_.CbHitZou) && row.checked; }
+    bool Served(const RosterRow& row) const
+    {
+        return (options_.sureFifthPrize || options_.statueGroups) && row.checked;
+    }
 
+    // Every slot written after the slots were emptied goes through the duplicate index.
     void Put(std::size_t row, std::size_t slot, std::string text)
     {
-        if (duplicates_)
-            duplicates_->Set(rows_, row, slot, std::move(text));
-        else
-            rows_[row].orbs[slot] = std::move(text);
-    }
-
-    bool Duplicate(std::string_view candidate) const
-    {
-        return duplicates_ ? duplicates_->IsDuplicate(candidate) : IsDuplicate(candidate, rows_);
-    }
-
-    bool Excluded(std::string_view candidate) const
-    {
-        return hooks_.plainScans ? IsExcludedNumber(candidate, exclusions_.Lines())
-                                 : exclusions_.Matches(candidate);
+        duplicates_->Set(rows_, row, slot, std::move(text));
     }
 
     // Each checked character gets, in slot k, the first entry that ends in k (nothing when
@@ -232,11 +221,11 @@ private:
     bool AimStage(std::int32_t checked)
     {
         AimList list(BuildAimList(static_cast<std::int32_t>(rows_.size()), checked, options_, random_));
-        if (options_.CbHit5) {
+        if (options_.sureFifthPrize) {
             PlaceFifthPrizes(list);
             PumpAndPause();
         }
-        if (options_.CbHitZou) {
+        if (options_.statueGroups) {
             if (!PlaceStatues(list))
                 return false;
             PumpAndPause();
@@ -287,7 +276,7 @@ private:
                 for (int attempt = 0; attempt < 10; ++attempt) {
                     const std::int32_t k = random_.Random(static_cast<std::int32_t>(digits.size()));
                     std::string candidate = digits[static_cast<std::size_t>(k)] + rows_[r].orbs[s];
-                    if (Duplicate(candidate)) {
+                    if (duplicates_->IsDuplicate(candidate)) {
                         digits.erase(digits.begin() + k);
                         continue;
                     }
@@ -302,11 +291,13 @@ private:
     bool Rejected(std::string_view candidate) const
     {
         const GenerationOptions& o = options_;
-        return (o.CbNo3 && HasTripleRun(candidate)) || (o.CbNo2 && HasDoubleRun(candidate)) ||
-               (o.CbNo3No && HasTripleDigit(candidate)) || (o.CbNo4Up && HasFewDigitKinds(candidate)) ||
-               (o.CbNo4Ren && HasFourStep(candidate)) || (o.CbNoFastZero && HasLeadingZero(candidate)) ||
-               (o.CbNoZeroRen && HasLeadingZeroRun(candidate)) || (o.CbOldPom && Excluded(candidate)) ||
-               (o.CbNoDupe && Duplicate(candidate));
+        return (o.noTripleRuns && HasTripleRun(candidate)) || (o.noDoubleRuns && HasDoubleRun(candidate)) ||
+               (o.noTripleDigits && HasTripleDigit(candidate)) ||
+               (o.noFewDigitKinds && HasFewDigitKinds(candidate)) ||
+               (o.noFourSteps && HasFourStep(candidate)) || (o.noLeadingZero && HasLeadingZero(candidate)) ||
+               (o.noLeadingZeroRun && HasLeadingZeroRun(candidate)) ||
+               (o.noExcludedNumbers && exclusions_.IsExcludedNumber(candidate)) ||
+               (o.noDuplicates && duplicates_->IsDuplicate(candidate));
     }
 
     // Row by row from the top, slot by slot from the left, so that the duplicate test sees
@@ -341,19 +332,19 @@ private:
     const ExclusionIndex& exclusions_;
     RandomSource& random_;
     const GenerationHooks& hooks_;
-    std::optional<DuplicateIndex> duplicates_;
+    std::optional<DuplicateIndex> duplicates_; // made once the slots are empty
 };
 
 } // namespace
 
 bool HasTargetConflict(const GenerationOptions& options)
 {
-    return options.CbHit5 && options.CbHitZou;
+    return options.sureFifthPrize && options.statueGroups;
 }
 
 std::int32_t CountChecked(const Roster& rows, const GenerationOptions& options)
 {
-    if (!options.CbHit5 && !options.CbHitZou)
+    if (!options.sureFifthPrize && !options.statueGroups)
         return 0;
     std::int32_t n = 0;
     for (const RosterRow& row : rows) {
@@ -374,13 +365,13 @@ std::vector<std::string> BuildAimList(std::int32_t characters, std::int32_t chec
         blockCopies = characters / 10;
         target = 10 * static_cast<std::int64_t>(characters % 10);
     } else {
-        if (options.CbHit5) {
+        if (options.sureFifthPrize) {
             for (std::int32_t c = 0; c < checked; ++c) {
                 for (int digit = 0; digit < 10; ++digit)
                     seeds.push_back(digit);
             }
         }
-        if (options.CbHitZou) {
+        if (options.statueGroups) {
             for (std::int32_t c = 0; c < checked; ++c) {
                 std::vector<int> digits;
                 for (int i = 0; i < 3; ++i)

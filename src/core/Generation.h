@@ -11,29 +11,37 @@
 
 namespace pykora {
 
-// The states of the main window's option check boxes that generation reads, one flag per
-// box, named after the box. The defaults are the window's initial states.
+// What one run is asked to do. The window fills it from its option check boxes (each flag
+// names its box), the command line from its options; the defaults are the window's initial
+// states.
 struct GenerationOptions {
-    bool CbNoDupe = true;
-    bool CbAim4 = false;
-    bool CbHit5 = false;
-    bool CbHitZou = false;
-    bool CbNo3 = false;
-    bool CbNo2 = false;
-    bool CbNo3No = false;
-    bool CbNo4Up = false;
-    bool CbNo4Ren = false;
-    bool CbNoFastZero = false;
-    bool CbNoZeroRen = false;
-    bool CbOldPom = false;
-    bool CbAim3 = false;
+    // Targeted stages: endings placed before completion.
+    // CbAim4: every number a different two-digit ending, as far as the characters allow.
+    bool spreadTwoDigitEndings = false;
+    // CbAim3: the same, then a third digit in front so that the three-digit endings differ too.
+    bool spreadThreeDigitEndings = false;
+    // CbHit5: each checked character's numbers end in 0 to 9, so one of them wins a 5th prize.
+    bool sureFifthPrize = false;
+    // CbHitZou: each checked character gets three groups of three numbers sharing a last digit.
+    bool statueGroups = false;
+
+    // Filters completion applies to each candidate, in this order; a rejected one is drawn again.
+    bool noTripleRuns = false;      // CbNo3: HasTripleRun
+    bool noDoubleRuns = false;      // CbNo2: HasDoubleRun
+    bool noTripleDigits = false;    // CbNo3No: HasTripleDigit
+    bool noFewDigitKinds = false;   // CbNo4Up: HasFewDigitKinds
+    bool noFourSteps = false;       // CbNo4Ren: HasFourStep
+    bool noLeadingZero = false;     // CbNoFastZero: HasLeadingZero
+    bool noLeadingZeroRun = false;  // CbNoZeroRen: HasLeadingZeroRun
+    bool noExcludedNumbers = false; // CbOldPom: IsExcludedNumber, the exclusion list in force
+    bool noDuplicates = true;       // CbNoDupe: IsDuplicate, a number already in the list
 };
 
-// "５等が欲しい" and the statue option together: generation refuses to run.
+// A sure 5th prize and statue groups together: generation refuses to run.
 bool HasTargetConflict(const GenerationOptions& options);
 
 // The number of characters the targeted stages serve: the checked rows, counted only while
-// CbHit5 or CbHitZou is checked.
+// a sure 5th prize or statue groups are asked for.
 std::int32_t CountChecked(const Roster& rows, const GenerationOptions& options);
 
 inline constexpr int kStagePauseMilliseconds = 500;
@@ -42,7 +50,7 @@ inline constexpr int kAttemptsPerSlot = 1000;
 // The shuffled list of two-digit endings that spreads the 4th-prize endings over the
 // numbers of `characters` characters: ten entries per character. With fewer than ten
 // characters the `checked` characters seed it (ten endings with the last digits 0 to 9 each
-// for CbHit5, three with three different last digits each for CbHitZou).
+// for a sure 5th prize, three with three different last digits each for statue groups).
 std::vector<std::string> BuildAimList(std::int32_t characters, std::int32_t checked,
                                       const GenerationOptions& options, RandomSource& random);
 
@@ -53,15 +61,12 @@ struct GenerationHooks {
     // The pump after a single slot changed, so that the window need repaint only that
     // cell; the plain pump stands in when it is not set.
     std::function<void(std::size_t row, std::size_t slot)> pumpSlot;
-    // Answer the duplicate and exclusion tests by scanning the rows and lines as their rules
-    // read instead of through the indexes. Slower; it exists to cross-check the indexes.
-    bool plainScans = false;
 };
 
 enum class GenerationOutcome {
     Completed, // every slot holds five digits
     Aborted,   // the statue placement found no group digit; the run stopped at once
-    Refused,   // CbHit5 and CbHitZou were both checked; nothing was touched
+    Refused,   // a sure 5th prize and statue groups were both asked for; nothing was touched
 };
 
 struct GenerationResult {

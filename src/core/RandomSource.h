@@ -24,9 +24,6 @@ public:
     // count decimal digits, one draw each, first draw leftmost; "" for count <= 0.
     std::string RandomDigits(std::int32_t count);
 
-    std::uint32_t Low() const { return low_; }
-    std::uint32_t High() const { return high_; }
-
 private:
     std::uint32_t low_ = 0;
     std::uint32_t high_ = 0;

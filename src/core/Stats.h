@@ -24,13 +24,6 @@ struct RankCoverage {
     int possible = 0; // 10^L endings of that length
     int numbers = 0;  // N: the slots that hold a lottery number
     int distinct = 0; // D: the different L-digit endings among them
-
-    // The chance that at least one slot matches the rank's winning number when that one
-    // number is drawn uniformly: D / 10^L.
-    double ChanceOfAnyWin() const { return possible ? double(distinct) / possible : 0.0; }
-    // The expected number of slots that match it: N / 10^L. Spreading endings does not
-    // change it; only more numbers do.
-    double ExpectedWins() const { return possible ? double(numbers) / possible : 0.0; }
 };
 
 // One character's hold on the 5th prize.
@@ -38,8 +31,6 @@ struct CharacterCoverage {
     std::size_t row = 0; // index of the character in the roster
     int numbers = 0;     // slots holding a lottery number
     int lastDigits = 0;  // different last digits among them: its 5th-prize chance in tenths
-
-    double ChanceOfFifth() const { return lastDigits / 10.0; }
 };
 
 struct RosterStats {
@@ -57,10 +48,12 @@ bool IsLotteryNumber(std::string_view text);
 
 RosterStats ComputeRosterStats(const Roster& roster);
 
-// Exact decimal texts of the figures, so that every view shows the same digits:
-// "12.3%" style for the chance of at least one win, "0.0100" style for the expected wins
-// (as many decimals as the rank has digits).
+// Exact decimal texts of the figures, so that every view shows the same digits.
+// The chance that at least one slot matches the rank's winning number when that one number
+// is drawn uniformly, D / 10^L, as a percentage ("12.3%" style).
 std::string ChanceText(const RankCoverage& rank);
+// The expected number of slots that match it, N / 10^L, with as many decimals as the rank
+// has digits ("0.0100" style). Spreading endings does not change it; only more numbers do.
 std::string ExpectedText(const RankCoverage& rank);
 // A character's 5th-prize chance, "70%".
 std::string FifthChanceText(const CharacterCoverage& character);

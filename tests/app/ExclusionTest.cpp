@@ -454,9 +454,9 @@ private slots:
         QVERIFY(!driver.stray);
 
         QCOMPARE(changed.count(), 1);
-        QVERIFY(pykora::IsExcludedNumber("12345", doc.Exclusions()));
-        QVERIFY(pykora::IsExcludedNumber("00678", doc.Exclusions()));
-        QVERIFY(!pykora::IsExcludedNumber("11111", doc.Exclusions()));
+        QVERIFY(doc.Exclusions().IsExcludedNumber("12345"));
+        QVERIFY(doc.Exclusions().IsExcludedNumber("00678"));
+        QVERIFY(!doc.Exclusions().IsExcludedNumber("11111"));
         QCOMPARE(ReadAll(target), QByteArray("12345(\x83\x81\x83\x82)\r\n678\r\n"));
         QVERIFY(platform->messages.isEmpty());
 
@@ -468,7 +468,7 @@ private slots:
         });
         alone.Edit(doc, *platform, pykora::ToPath(target));
         QCOMPARE(changed.count(), 1);
-        QVERIFY(!pykora::IsExcludedNumber("11111", doc.Exclusions()));
+        QVERIFY(!doc.Exclusions().IsExcludedNumber("11111"));
         QCOMPARE(ReadAll(target), QByteArray("12345(\x83\x81\x83\x82)\r\n678\r\n"));
     }
 

@@ -175,7 +175,8 @@ private slots:
         // The same seed, options, memo lines and check marks through the core alone.
         pykora::Roster expected = document->Rows();
         pykora::GenerationOptions options;
-        options.CbAim4 = options.CbHit5 = options.CbNo4Up = options.CbOldPom = true;
+        options.spreadTwoDigitEndings = options.sureFifthPrize = options.noFewDigitKinds =
+            options.noExcludedNumbers = true;
         pykora::RandomSource random(4711);
         const pykora::GenerationResult result = pykora::GenerateNumbers(
             expected, options,

@@ -136,46 +136,48 @@ TEST(Cli, SeededGenerateGivesTheEnginesNumbers)
     // of digit), so combinations come after.
     const std::vector<Case> cases = {
         {{}, {}, [](GenerationOptions&) {}, false},
-        {{"--allow-dupes"}, {}, [](GenerationOptions& o) { o.CbNoDupe = false; }, false},
-        {{"--aim4"}, {}, [](GenerationOptions& o) { o.CbAim4 = true; }},
-        {{"--aim3"}, {}, [](GenerationOptions& o) { o.CbAim3 = true; }},
-        {{"--hit5", "--tick", "3"}, {2}, [](GenerationOptions& o) { o.CbHit5 = true; }},
-        {{"--statues", "--tick", "1,30,1"}, {0, 29}, [](GenerationOptions& o) { o.CbHitZou = true; }},
-        {{"--no-triple-run"}, {}, [](GenerationOptions& o) { o.CbNo3 = true; }},
-        {{"--no-double-run"}, {}, [](GenerationOptions& o) { o.CbNo2 = true; }},
-        {{"--no-triple-digit"}, {}, [](GenerationOptions& o) { o.CbNo3No = true; }},
-        {{"--min-four-kinds"}, {}, [](GenerationOptions& o) { o.CbNo4Up = true; }},
-        {{"--no-four-step"}, {}, [](GenerationOptions& o) { o.CbNo4Ren = true; }},
-        {{"--no-leading-zero"}, {}, [](GenerationOptions& o) { o.CbNoFastZero = true; }},
-        {{"--no-leading-zero-run"}, {}, [](GenerationOptions& o) { o.CbNoZeroRen = true; }},
-        {{"--exclude-listed"}, {}, [](GenerationOptions& o) { o.CbOldPom = true; }},
+        {{"--allow-dupes"}, {}, [](GenerationOptions& o) { o.noDuplicates = false; }, false},
+        {{"--aim4"}, {}, [](GenerationOptions& o) { o.spreadTwoDigitEndings = true; }},
+        {{"--aim3"}, {}, [](GenerationOptions& o) { o.spreadThreeDigitEndings = true; }},
+        {{"--hit5", "--tick", "3"}, {2}, [](GenerationOptions& o) { o.sureFifthPrize = true; }},
+        {{"--statues", "--tick", "1,30,1"}, {0, 29}, [](GenerationOptions& o) { o.statueGroups = true; }},
+        {{"--no-triple-run"}, {}, [](GenerationOptions& o) { o.noTripleRuns = true; }},
+        {{"--no-double-run"}, {}, [](GenerationOptions& o) { o.noDoubleRuns = true; }},
+        {{"--no-triple-digit"}, {}, [](GenerationOptions& o) { o.noTripleDigits = true; }},
+        {{"--min-four-kinds"}, {}, [](GenerationOptions& o) { o.noFewDigitKinds = true; }},
+        {{"--no-four-step"}, {}, [](GenerationOptions& o) { o.noFourSteps = true; }},
+        {{"--no-leading-zero"}, {}, [](GenerationOptions& o) { o.noLeadingZero = true; }},
+        {{"--no-leading-zero-run"}, {}, [](GenerationOptions& o) { o.noLeadingZeroRun = true; }},
+        {{"--exclude-listed"}, {}, [](GenerationOptions& o) { o.noExcludedNumbers = true; }},
         {{"--aim4", "--hit5", "--tick", "2,5"},
          {1, 4},
-         [](GenerationOptions& o) { o.CbAim4 = o.CbHit5 = true; }},
+         [](GenerationOptions& o) { o.spreadTwoDigitEndings = o.sureFifthPrize = true; }},
         {{"--aim3", "--allow-dupes", "--no-leading-zero"},
          {},
          [](GenerationOptions& o) {
-             o.CbAim3 = o.CbNoFastZero = true;
-             o.CbNoDupe = false;
+             o.spreadThreeDigitEndings = o.noLeadingZero = true;
+             o.noDuplicates = false;
          }},
         {{"--no-double-run", "--no-four-step", "--exclude-listed", "--no-leading-zero-run"},
          {},
-         [](GenerationOptions& o) { o.CbNo2 = o.CbNo4Ren = o.CbOldPom = o.CbNoZeroRen = true; }},
+         [](GenerationOptions& o) {
+             o.noDoubleRuns = o.noFourSteps = o.noExcludedNumbers = o.noLeadingZeroRun = true;
+         }},
         {{"--exclude-listed", "--exclusions", "LIST"},
          {},
-         [](GenerationOptions& o) { o.CbOldPom = true; },
+         [](GenerationOptions& o) { o.noExcludedNumbers = true; },
          true,
          true},
         {{"--exclusions", "LIST", "--allow-dupes", "--exclude-listed"},
          {},
          [](GenerationOptions& o) {
-             o.CbOldPom = true;
-             o.CbNoDupe = false;
+             o.noExcludedNumbers = true;
+             o.noDuplicates = false;
          },
          true,
          true},
         // A tick without a target option changes nothing, as in the window.
-        {{"--tick", "4", "--aim4"}, {3}, [](GenerationOptions& o) { o.CbAim4 = true; }},
+        {{"--tick", "4", "--aim4"}, {3}, [](GenerationOptions& o) { o.spreadTwoDigitEndings = true; }},
     };
     TempFolder folder;
     const auto roster = folder / "roster.txt";
@@ -554,7 +556,7 @@ TEST(Cli, StatuePlacementAbortIsExitThreeAndWritesNothing)
         roster, {0},
         [] {
             GenerationOptions o;
-            o.CbAim4 = o.CbHitZou = true;
+            o.spreadTwoDigitEndings = o.statueGroups = true;
             return o;
         }(),
         kInitialEntries, 3, folder);
@@ -580,7 +582,7 @@ TEST(Cli, ExclusionListSources)
     std::filesystem::create_directories(programFolder);
     const CliEnvironment environment{programFolder};
     GenerationOptions oldPom;
-    oldPom.CbOldPom = true;
+    oldPom.noExcludedNumbers = true;
     const std::uint32_t seed = 2024;
 
     const auto generate = [&](std::vector<std::string> more) {
@@ -635,7 +637,7 @@ TEST(Cli, RosterOverTheLimitGoesOnWithTheFirstHundred)
     EXPECT_EQ(o.err, "pykora-cli: キャラデータが１００人を超えています（リミットオーバー）\n"
                      "１００人目以降の読み込みをスキップします\n");
     GenerationOptions options;
-    options.CbNoDupe = false;
+    options.noDuplicates = false;
     const EngineRun expected = Engine(roster, {}, options, kInitialEntries, 8, folder);
     ASSERT_EQ(expected.rows.size(), 100u);
     EXPECT_EQ(Load(folder / "out.txt"), expected.rows);

@@ -1,6 +1,8 @@
 #include "Filters.h"
 #include "RandomSource.h"
 
+#include "../reference/PlainScans.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,8 +105,8 @@ TEST(Filters, ExcludedNumberCompareTrailingDigits)
         std::string shown;
         for (const std::string& line : c.lines)
             shown += "[" + line + "]";
-        EXPECT_EQ(IsExcludedNumber(c.candidate, c.lines), c.excluded) << shown << " " << c.candidate;
-        EXPECT_EQ(IsExcludedNumber(c.candidate, ExclusionIndex(c.lines)), c.excluded)
+        EXPECT_EQ(plain::IsExcludedNumber(c.candidate, c.lines), c.excluded) << shown << " " << c.candidate;
+        EXPECT_EQ(ExclusionIndex(c.lines).IsExcludedNumber(c.candidate), c.excluded)
             << "index " << shown << " " << c.candidate;
     }
 }
@@ -147,8 +149,8 @@ TEST(Filters, ExclusionIndexAnswersAsThePlainScan)
         std::string candidate;
         for (int k = 0; k < length; ++k)
             candidate += random.Random(15) == 0 ? 'a' : static_cast<char>('0' + random.Random(3));
-        const bool expected = IsExcludedNumber(candidate, lines);
-        ASSERT_EQ(index.Matches(candidate), expected) << "[" << candidate << "]";
+        const bool expected = plain::IsExcludedNumber(candidate, lines);
+        ASSERT_EQ(index.IsExcludedNumber(candidate), expected) << "[" << candidate << "]";
         excluded += expected ? 1 : 0;
     }
     // Both answers occur often, so the comparison means something.
@@ -166,14 +168,14 @@ TEST(Filters, ExclusionIndexOnAHundredThousandEntries)
     int excluded = 0;
     for (int i = 0; i < 300; ++i) {
         const std::string candidate = RandomText(random, 5, i % 7 == 0);
-        const bool expected = IsExcludedNumber(candidate, lines);
-        ASSERT_EQ(index.Matches(candidate), expected) << candidate;
+        const bool expected = plain::IsExcludedNumber(candidate, lines);
+        ASSERT_EQ(index.IsExcludedNumber(candidate), expected) << candidate;
         excluded += expected ? 1 : 0;
     }
     EXPECT_GT(excluded, 0);
     // Every line excludes the number that ends in it.
     for (std::size_t i = 0; i < lines.size(); i += 997)
-        EXPECT_TRUE(index.Matches(std::string(5 - lines[i].size(), '9') + lines[i])) << lines[i];
+        EXPECT_TRUE(index.IsExcludedNumber(std::string(5 - lines[i].size(), '9') + lines[i])) << lines[i];
 }
 
 namespace {
@@ -214,15 +216,15 @@ TEST(Filters, DuplicateScanStopsAfterTheFirstRowWithAnEmptySlot)
     const Roster rows = StopRuleFixture();
     const DuplicateIndex index(rows);
     for (const Case& c : cases) {
-        EXPECT_EQ(IsDuplicate(c.candidate, rows), c.found) << c.candidate;
+        EXPECT_EQ(plain::IsDuplicate(c.candidate, rows), c.found) << c.candidate;
         EXPECT_EQ(index.IsDuplicate(c.candidate), c.found) << "index " << c.candidate;
     }
 
     // With no slot empty every row is compared.
     Roster full = StopRuleFixture();
     full[1].orbs[1] = "66666";
-    EXPECT_TRUE(IsDuplicate("44444", full));
-    EXPECT_FALSE(IsDuplicate("", full));
+    EXPECT_TRUE(plain::IsDuplicate("44444", full));
+    EXPECT_FALSE(plain::IsDuplicate("", full));
     EXPECT_TRUE(DuplicateIndex(full).IsDuplicate("44444"));
     EXPECT_FALSE(DuplicateIndex(full).IsDuplicate(""));
 }
@@ -250,7 +252,7 @@ TEST(Filters, DuplicateIndexFollowsEveryChangeAsThePlainScan)
         index.Set(rows, r, s, texts[pick]);
         ASSERT_EQ(rows[r].orbs[s], texts[pick]);
         for (const std::string& candidate : texts) {
-            const bool expected = IsDuplicate(candidate, rows);
+            const bool expected = plain::IsDuplicate(candidate, rows);
             ASSERT_EQ(index.IsDuplicate(candidate), expected) << "step " << step << " [" << candidate << "]";
             found += expected ? 1 : 0;
         }

@@ -1,5 +1,7 @@
 #include "Generation.h"
 
+#include "../reference/PlainGeneration.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,7 +50,7 @@ struct Recorded {
 };
 
 Recorded Generate(Roster& rows, const GenerationOptions& options, std::uint32_t seed,
-                  const ExclusionIndex& exclusions = {}, bool plainScans = false)
+                  const ExclusionIndex& exclusions = {})
 {
     Recorded recorded;
     RandomSource random(seed);
@@ -58,7 +60,6 @@ Recorded Generate(Roster& rows, const GenerationOptions& options, std::uint32_t 
         recorded.pauseLengths.push_back(ms);
         recorded.atPauses.push_back(rows);
     };
-    hooks.plainScans = plainScans;
     recorded.result = GenerateNumbers(rows, options, exclusions, random, hooks);
     return recorded;
 }
@@ -76,7 +77,7 @@ void ExpectAllFiveDigits(const Roster& rows)
 TEST(Generation, PlainRunTakesEveryFirstCandidate)
 {
     GenerationOptions options;
-    options.CbNoDupe = false;
+    options.noDuplicates = false;
     Roster rows = MakeRoster(3);
     const Recorded run = Generate(rows, options, 31337);
     EXPECT_EQ(run.result.outcome, GenerationOutcome::Completed);
@@ -109,8 +110,8 @@ TEST(Generation, EmptyRosterCompletesWithNothingToDo)
 TEST(Generation, SeededRunGivesTheWorkedOutNumbers)
 {
     GenerationOptions options;
-    options.CbHitZou = true;
-    options.CbNoFastZero = true;
+    options.statueGroups = true;
+    options.noLeadingZero = true;
     Roster rows = MakeRoster(2, {0});
     const Recorded run = Generate(rows, options, 0);
 
@@ -136,7 +137,7 @@ TEST(Generation, SeededRunGivesTheWorkedOutNumbers)
 TEST(Generation, AimListGoldenForASeed)
 {
     GenerationOptions options;
-    options.CbHit5 = true;
+    options.sureFifthPrize = true;
     RandomSource random(5);
     const std::vector<std::string> expected = {"01", "22", "25", "86", "18", "16", "56", "41", "05", "00",
                                                "67", "20", "06", "94", "69", "43", "76", "74", "63", "99"};
@@ -156,8 +157,8 @@ TEST(Generation, AimListSpreadsTheEndings)
                           {4, 3, false, true},   {15, 15, true, false}, {0, 0, false, false}};
     for (const Case& c : cases) {
         GenerationOptions options;
-        options.CbHit5 = c.hit5;
-        options.CbHitZou = c.hitZou;
+        options.sureFifthPrize = c.hit5;
+        options.statueGroups = c.hitZou;
         RandomSource random(static_cast<std::uint32_t>(1000 + c.characters));
         const std::vector<std::string> list = BuildAimList(c.characters, c.checked, options, random);
         ASSERT_EQ(list.size(), static_cast<std::size_t>(10 * c.characters)) << c.characters;
@@ -190,7 +191,7 @@ TEST(Generation, AimListSpreadsTheEndings)
 TEST(Generation, AimFourCoversAHundredEndingsOnTenCharacters)
 {
     GenerationOptions options;
-    options.CbAim4 = true;
+    options.spreadTwoDigitEndings = true;
     for (std::uint32_t seed : {1u, 2u, 3u}) {
         Roster rows = MakeRoster(10);
         const Recorded run = Generate(rows, options, seed);
@@ -214,7 +215,7 @@ TEST(Generation, AimFourCoversAHundredEndingsOnTenCharacters)
 TEST(Generation, AimFourOnFifteenCharactersRepeatsFiftyEndings)
 {
     GenerationOptions options;
-    options.CbAim4 = true;
+    options.spreadTwoDigitEndings = true;
     Roster rows = MakeRoster(15);
     Generate(rows, options, 8);
     std::map<std::string, int> endings;
@@ -234,7 +235,7 @@ TEST(Generation, AimFourOnFifteenCharactersRepeatsFiftyEndings)
 TEST(Generation, AimThreeGivesAThousandThreeDigitEndings)
 {
     GenerationOptions options;
-    options.CbAim3 = true;
+    options.spreadThreeDigitEndings = true;
     Roster rows = MakeRoster(100);
     // Each slot the stage extends is pumped on its own, row by row, holding its new ending.
     std::vector<std::size_t> pumped;
@@ -260,7 +261,7 @@ TEST(Generation, AimThreeGivesAThousandThreeDigitEndings)
 TEST(Generation, FifthPrizeStageServesOnlyTheCheckedCharacters)
 {
     GenerationOptions options;
-    options.CbHit5 = true;
+    options.sureFifthPrize = true;
     Roster rows = MakeRoster(5, {1, 3});
     const Recorded run = Generate(rows, options, 55);
     ExpectAllFiveDigits(rows);
@@ -285,8 +286,8 @@ TEST(Generation, FifthPrizeStageServesOnlyTheCheckedCharacters)
 TEST(Generation, FifthPrizeWithAimFourKeepsSlotDigits)
 {
     GenerationOptions options;
-    options.CbHit5 = true;
-    options.CbAim4 = true;
+    options.sureFifthPrize = true;
+    options.spreadTwoDigitEndings = true;
     Roster rows = MakeRoster(15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
     const Recorded run = Generate(rows, options, 12);
     ExpectAllFiveDigits(rows);
@@ -309,7 +310,7 @@ TEST(Generation, FifthPrizeWithAimFourKeepsSlotDigits)
 TEST(Generation, StatueStageGivesThreeGroupsAndAFourthDigit)
 {
     GenerationOptions options;
-    options.CbHitZou = true;
+    options.statueGroups = true;
     for (std::uint32_t seed = 0; seed < 20; ++seed) {
         Roster rows = MakeRoster(4, {0, 2, 3});
         Generate(rows, options, seed);
@@ -331,8 +332,8 @@ TEST(Generation, StatueStageGivesThreeGroupsAndAFourthDigit)
 TEST(Generation, StatuesWithAimFourOnManyCharacters)
 {
     GenerationOptions options;
-    options.CbHitZou = true;
-    options.CbAim4 = true;
+    options.statueGroups = true;
+    options.spreadTwoDigitEndings = true;
     int completed = 0;
     for (std::uint32_t seed = 0; seed < 10; ++seed) {
         Roster rows = MakeRoster(30, {0, 5, 17});
@@ -361,8 +362,8 @@ TEST(Generation, StatuesWithAimFourOnManyCharacters)
 TEST(Generation, StatueAbortKeepsThePlacedGroupsAndCompletesNothing)
 {
     GenerationOptions options;
-    options.CbHitZou = true;
-    options.CbAim4 = true;
+    options.statueGroups = true;
+    options.spreadTwoDigitEndings = true;
     int aborted = 0;
     for (std::uint32_t seed = 0; seed < 10; ++seed) {
         Roster rows = MakeRoster(1, {0});
@@ -391,8 +392,8 @@ TEST(Generation, StatueAbortKeepsThePlacedGroupsAndCompletesNothing)
 TEST(Generation, RefusesBothTargetsAndTouchesNothing)
 {
     GenerationOptions options;
-    options.CbHit5 = true;
-    options.CbHitZou = true;
+    options.sureFifthPrize = true;
+    options.statueGroups = true;
     EXPECT_TRUE(HasTargetConflict(options));
     Roster rows = MakeRoster(2, {0});
     const Roster before = rows;
@@ -400,9 +401,9 @@ TEST(Generation, RefusesBothTargetsAndTouchesNothing)
     const GenerationResult result = GenerateNumbers(rows, options, {}, random);
     EXPECT_EQ(result.outcome, GenerationOutcome::Refused);
     EXPECT_EQ(rows, before);
-    EXPECT_EQ(random.Low(), RandomSource(3).Low());
+    EXPECT_EQ(random.Next(), RandomSource(3).Next()) << "no draw taken";
 
-    options.CbHitZou = false;
+    options.statueGroups = false;
     EXPECT_FALSE(HasTargetConflict(options));
 }
 
@@ -411,10 +412,10 @@ TEST(Generation, CheckedCountsOnlyWithATargetOption)
     const Roster rows = MakeRoster(5, {0, 2, 4});
     GenerationOptions options;
     EXPECT_EQ(CountChecked(rows, options), 0);
-    options.CbHitZou = true;
+    options.statueGroups = true;
     EXPECT_EQ(CountChecked(rows, options), 3);
-    options.CbHitZou = false;
-    options.CbHit5 = true;
+    options.statueGroups = false;
+    options.sureFifthPrize = true;
     EXPECT_EQ(CountChecked(rows, options), 3);
 }
 
@@ -426,17 +427,17 @@ TEST(Generation, StagesPauseWhereTheyShowTheirEndings)
         std::size_t pauses;
     };
     GenerationOptions aim4;
-    aim4.CbAim4 = true;
+    aim4.spreadTwoDigitEndings = true;
     GenerationOptions aim3;
-    aim3.CbAim3 = true;
+    aim3.spreadThreeDigitEndings = true;
     GenerationOptions hit5;
-    hit5.CbHit5 = true;
+    hit5.sureFifthPrize = true;
     GenerationOptions hit5Aim = hit5;
-    hit5Aim.CbAim4 = true;
+    hit5Aim.spreadTwoDigitEndings = true;
     GenerationOptions zou;
-    zou.CbHitZou = true;
+    zou.statueGroups = true;
     GenerationOptions zouAim = zou;
-    zouAim.CbAim4 = true;
+    zouAim.spreadTwoDigitEndings = true;
     const Case cases[] = {
         {"none", GenerationOptions{}, 0}, {"aim4", aim4, 1}, {"aim3", aim3, 1},      {"hit5", hit5, 1},
         {"hit5+aim4", hit5Aim, 2},        {"zou", zou, 1},   {"zou+aim4", zouAim, 2}};
@@ -460,8 +461,9 @@ TEST(Generation, StagesPauseWhereTheyShowTheirEndings)
 TEST(Generation, FiltersHoldForEveryStoredNumber)
 {
     GenerationOptions options;
-    options.CbNo3 = options.CbNo2 = options.CbNo3No = options.CbNo4Up = options.CbNo4Ren = true;
-    options.CbNoFastZero = options.CbNoZeroRen = options.CbOldPom = true;
+    options.noTripleRuns = options.noDoubleRuns = options.noTripleDigits = options.noFewDigitKinds =
+        options.noFourSteps = true;
+    options.noLeadingZero = options.noLeadingZeroRun = options.noExcludedNumbers = true;
     const ExclusionIndex exclusions(std::vector<std::string>{"19367", "3004", "800", "47396", "1017", "379"});
     Roster rows = MakeRoster(100);
     const Recorded run = Generate(rows, options, 777, exclusions);
@@ -471,7 +473,7 @@ TEST(Generation, FiltersHoldForEveryStoredNumber)
         for (const std::string& n : row.orbs) {
             EXPECT_FALSE(HasTripleRun(n) || HasDoubleRun(n) || HasTripleDigit(n) || HasFewDigitKinds(n) ||
                          HasFourStep(n) || HasLeadingZero(n) || HasLeadingZeroRun(n) ||
-                         IsExcludedNumber(n, exclusions))
+                         exclusions.IsExcludedNumber(n))
                 << n;
             EXPECT_TRUE(seen.insert(n).second) << "duplicate " << n;
         }
@@ -490,7 +492,7 @@ TEST(Generation, ExhaustedSlotsStoreTheirThousandthCandidate)
     }
     const ExclusionIndex exclusions(all);
     GenerationOptions options;
-    options.CbOldPom = true;
+    options.noExcludedNumbers = true;
     Roster rows = MakeRoster(3);
     const Recorded run = Generate(rows, options, 2, exclusions);
     EXPECT_EQ(run.result.outcome, GenerationOutcome::Completed);
@@ -510,9 +512,9 @@ TEST(Generation, ExhaustedSlotsStoreTheirThousandthCandidate)
 TEST(Generation, SameSeedSameNumbers)
 {
     GenerationOptions options;
-    options.CbAim4 = true;
-    options.CbHit5 = true;
-    options.CbNo2 = true;
+    options.spreadTwoDigitEndings = true;
+    options.sureFifthPrize = true;
+    options.noDoubleRuns = true;
     Roster a = MakeRoster(12, {0, 3});
     Roster b = MakeRoster(12, {0, 3});
     Roster c = MakeRoster(12, {0, 3});
@@ -524,39 +526,50 @@ TEST(Generation, SameSeedSameNumbers)
     EXPECT_NE(a, c);
 }
 
-// The indexes behind the duplicate and exclusion tests must give the very answers of the
-// plain scans, or the same seed would give other numbers.
-TEST(Generation, IndexesAnswerAsThePlainScans)
+// The engine keeps indexes for the duplicate and exclusion tests and marks taken aim-list
+// entries instead of erasing them; all of it must give the very draws and answers of the
+// plain reading, or the same seed would give other numbers.
+TEST(Generation, RunsAsThePlainReading)
 {
-    const ExclusionIndex exclusions(
-        std::vector<std::string>{"19367", "3004", "800", "47396", "1017", "379", "", "12", "5"});
-    std::vector<GenerationOptions> variants(5);
-    variants[0].CbAim3 = true;
-    variants[1].CbAim3 = true;
-    variants[1].CbHit5 = true; // every character checked: many keep empty slots
-    variants[2].CbAim4 = true;
-    variants[2].CbHitZou = true;
-    variants[2].CbOldPom = true;
-    variants[3].CbHitZou = true;
-    variants[3].CbNo4Up = true;
-    variants[4].CbOldPom = true;
-    variants[4].CbNoFastZero = true;
+    const std::vector<std::string> lines{"19367", "3004", "800", "47396", "1017", "379", "", "12", "5"};
+    const ExclusionIndex exclusions(lines);
+    std::vector<GenerationOptions> variants(9);
+    variants[0].spreadThreeDigitEndings = true;
+    variants[1].spreadThreeDigitEndings = true;
+    variants[1].sureFifthPrize = true; // every character checked: many keep empty slots
+    variants[2].spreadTwoDigitEndings = true;
+    variants[2].statueGroups = true;
+    variants[2].noExcludedNumbers = true;
+    variants[3].statueGroups = true;
+    variants[3].noFewDigitKinds = true;
+    variants[4].noExcludedNumbers = true;
+    variants[4].noLeadingZero = true;
+    variants[5].sureFifthPrize = true;
+    variants[6].spreadTwoDigitEndings = true;
+    variants[6].sureFifthPrize = true;
+    variants[6].noDoubleRuns = variants[6].noFourSteps = true;
+    variants[7].spreadThreeDigitEndings = true;
+    variants[7].statueGroups = true;
+    variants[7].noLeadingZeroRun = true;
+    variants[8].noTripleRuns = variants[8].noTripleDigits = variants[8].noFewDigitKinds = true;
+    variants[8].noExcludedNumbers = true;
+    variants[8].noDuplicates = false;
     int seed = 0;
     for (const GenerationOptions& options : variants) {
         for (int characters : {3, 15, 40}) {
             ++seed;
             Roster indexed = MakeRoster(characters, {0, 1, 2});
-            if (options.CbHit5) {
+            if (options.sureFifthPrize) {
                 for (RosterRow& row : indexed)
                     row.checked = true;
             }
-            Roster plain = indexed;
+            Roster plainRows = indexed;
             const Recorded fast = Generate(indexed, options, static_cast<std::uint32_t>(seed), exclusions);
-            const Recorded slow =
-                Generate(plain, options, static_cast<std::uint32_t>(seed), exclusions, true);
-            EXPECT_EQ(indexed, plain) << "seed " << seed;
-            EXPECT_EQ(fast.result.outcome, slow.result.outcome) << "seed " << seed;
-            EXPECT_EQ(fast.result.regenerations, slow.result.regenerations) << "seed " << seed;
+            RandomSource random(static_cast<std::uint32_t>(seed));
+            const GenerationResult slow = plain::GenerateNumbers(plainRows, options, lines, random);
+            EXPECT_EQ(indexed, plainRows) << "seed " << seed;
+            EXPECT_EQ(fast.result.outcome, slow.outcome) << "seed " << seed;
+            EXPECT_EQ(fast.result.regenerations, slow.regenerations) << "seed " << seed;
         }
     }
 }

@@ -4,11 +4,11 @@
 
 using pykora::RandomSource;
 
+// Seed 0 leaves the state at 1 (the seeding step on 0): the first draw is the multiplier's
+// high word, 346.
 TEST(RandomSource, SeedZeroGivesTheKnownDraws)
 {
     RandomSource random(0);
-    EXPECT_EQ(random.Low(), 1u);
-    EXPECT_EQ(random.High(), 0u);
     const std::int32_t expected[] = {346, 13854878, 1621890440, 816282396, 1778554774};
     for (std::int32_t value : expected)
         EXPECT_EQ(random.Next(), value);
@@ -26,19 +26,19 @@ TEST(RandomSource, KnownDigitSequences)
     EXPECT_EQ(one.RandomDigits(5), "94642");
 }
 
+// Whether a call drew is seen in the draw that follows it, against an untouched twin.
 TEST(RandomSource, ZeroCountsDrawNothing)
 {
     RandomSource random(7);
-    const auto low = random.Low();
-    const auto high = random.High();
+    RandomSource twin(7);
     EXPECT_EQ(random.Random(0), 0);
     EXPECT_EQ(random.RandomDigits(0), "");
     EXPECT_EQ(random.RandomDigits(-3), "");
-    EXPECT_EQ(random.Low(), low);
-    EXPECT_EQ(random.High(), high);
+    EXPECT_EQ(random.Next(), twin.Next());
 
     EXPECT_EQ(random.Random(1), 0);
-    EXPECT_NE(random.Low(), low) << "Random(1) still takes a draw";
+    twin.Next();
+    EXPECT_EQ(random.Next(), twin.Next()) << "Random(1) still takes one draw";
 }
 
 TEST(RandomSource, SameSeedSameSequence)

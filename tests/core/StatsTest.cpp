@@ -56,12 +56,12 @@ TEST(StatsTest, HundredDifferentEndingsCoverEveryFourthPrizeOnce)
         EXPECT_EQ(rank.distinct, distinct[static_cast<std::size_t>(k - 1)]);
     }
     EXPECT_EQ(Rank(stats, 4).possible, 100);
-    EXPECT_DOUBLE_EQ(Rank(stats, 4).ChanceOfAnyWin(), 1.0);
-    EXPECT_DOUBLE_EQ(Rank(stats, 4).ExpectedWins(), 1.0);
-    EXPECT_DOUBLE_EQ(Rank(stats, 5).ChanceOfAnyWin(), 1.0);
-    EXPECT_DOUBLE_EQ(Rank(stats, 5).ExpectedWins(), 10.0);
-    EXPECT_DOUBLE_EQ(Rank(stats, 3).ChanceOfAnyWin(), 0.1);
-    EXPECT_DOUBLE_EQ(Rank(stats, 1).ChanceOfAnyWin(), 100.0 / 100000);
+    EXPECT_EQ(ChanceText(Rank(stats, 4)), "100%");
+    EXPECT_EQ(ExpectedText(Rank(stats, 4)), "1.00");
+    EXPECT_EQ(ChanceText(Rank(stats, 5)), "100%");
+    EXPECT_EQ(ExpectedText(Rank(stats, 5)), "10.0");
+    EXPECT_EQ(ChanceText(Rank(stats, 3)), "10.0%");
+    EXPECT_EQ(ChanceText(Rank(stats, 1)), "0.100%"); // 100 of 100000
 
     EXPECT_TRUE(
         std::all_of(stats.endingCounts.begin(), stats.endingCounts.end(), [](int n) { return n == 1; }));
@@ -78,7 +78,7 @@ TEST(StatsTest, HundredDifferentEndingsCoverEveryFourthPrizeOnce)
         EXPECT_EQ(stats.perCharacter[c].row, c);
         EXPECT_EQ(stats.perCharacter[c].numbers, 10);
         EXPECT_EQ(stats.perCharacter[c].lastDigits, 10);
-        EXPECT_DOUBLE_EQ(stats.perCharacter[c].ChanceOfFifth(), 1.0);
+        EXPECT_EQ(FifthChanceText(stats.perCharacter[c]), "100%");
     }
 }
 
@@ -99,9 +99,9 @@ TEST(StatsTest, OneNumberEverywhereCoversOneEndingPerRank)
         EXPECT_EQ(rank.numbers, 30);
     }
     // Thirty tickets on one 5th-prize digit: one chance in ten, but three wins expected.
-    EXPECT_DOUBLE_EQ(Rank(stats, 5).ChanceOfAnyWin(), 0.1);
-    EXPECT_DOUBLE_EQ(Rank(stats, 5).ExpectedWins(), 3.0);
-    EXPECT_DOUBLE_EQ(Rank(stats, 4).ExpectedWins(), 0.3);
+    EXPECT_EQ(ChanceText(Rank(stats, 5)), "10%");
+    EXPECT_EQ(ExpectedText(Rank(stats, 5)), "3.0");
+    EXPECT_EQ(ExpectedText(Rank(stats, 4)), "0.30");
 
     EXPECT_EQ(stats.endingCounts[45], 30);
     EXPECT_EQ(std::accumulate(stats.endingCounts.begin(), stats.endingCounts.end(), 0), 30);
@@ -159,8 +159,8 @@ TEST(StatsTest, EmptyRosterCoversNothing)
     EXPECT_EQ(stats.numbers, 0);
     for (const RankCoverage& rank : stats.ranks) {
         EXPECT_EQ(rank.distinct, 0);
-        EXPECT_EQ(rank.ChanceOfAnyWin(), 0.0);
-        EXPECT_EQ(rank.ExpectedWins(), 0.0);
+        EXPECT_EQ(std::stod(ChanceText(rank)), 0.0) << ChanceText(rank);
+        EXPECT_EQ(std::stod(ExpectedText(rank)), 0.0) << ExpectedText(rank);
     }
     EXPECT_EQ(stats.holes4.size(), 100u);
     EXPECT_EQ(stats.holes3.size(), 1000u);

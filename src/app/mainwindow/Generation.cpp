@@ -30,19 +30,19 @@ QString GenerationTitle()
 GenerationOptions MainWindow::OptionStates() const
 {
     GenerationOptions o;
-    o.CbNoDupe = ui->CbNoDupe->isChecked();
-    o.CbAim4 = ui->CbAim4->isChecked();
-    o.CbHit5 = ui->CbHit5->isChecked();
-    o.CbHitZou = ui->CbHitZou->isChecked();
-    o.CbNo3 = ui->CbNo3->isChecked();
-    o.CbNo2 = ui->CbNo2->isChecked();
-    o.CbNo3No = ui->CbNo3No->isChecked();
-    o.CbNo4Up = ui->CbNo4Up->isChecked();
-    o.CbNo4Ren = ui->CbNo4Ren->isChecked();
-    o.CbNoFastZero = ui->CbNoFastZero->isChecked();
-    o.CbNoZeroRen = ui->CbNoZeroRen->isChecked();
-    o.CbOldPom = ui->CbOldPom->isChecked();
-    o.CbAim3 = ui->CbAim3->isChecked();
+    o.noDuplicates = ui->CbNoDupe->isChecked();
+    o.spreadTwoDigitEndings = ui->CbAim4->isChecked();
+    o.sureFifthPrize = ui->CbHit5->isChecked();
+    o.statueGroups = ui->CbHitZou->isChecked();
+    o.noTripleRuns = ui->CbNo3->isChecked();
+    o.noDoubleRuns = ui->CbNo2->isChecked();
+    o.noTripleDigits = ui->CbNo3No->isChecked();
+    o.noFewDigitKinds = ui->CbNo4Up->isChecked();
+    o.noFourSteps = ui->CbNo4Ren->isChecked();
+    o.noLeadingZero = ui->CbNoFastZero->isChecked();
+    o.noLeadingZeroRun = ui->CbNoZeroRen->isChecked();
+    o.noExcludedNumbers = ui->CbOldPom->isChecked();
+    o.spreadThreeDigitEndings = ui->CbAim3->isChecked();
     return o;
 }
 
