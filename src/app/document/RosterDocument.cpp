@@ -287,7 +287,7 @@ bool RosterDocument::Rename(int row, std::string name)
     return true;
 }
 
-void RosterDocument::ApplyEdit(int row, std::string name, const std::vector<std::string>& numbers)
+void RosterDocument::ApplyEdit(int row, std::string name, const std::array<std::string, kSlotCount>& numbers)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
@@ -296,8 +296,7 @@ void RosterDocument::ApplyEdit(int row, std::string name, const std::vector<std:
     hitDim_.Clear();
     RosterRow& target = rows_[static_cast<std::size_t>(row)];
     target.name = std::move(name);
-    for (std::size_t i = 0; i < target.orbs.size(); ++i)
-        target.orbs[i] = i < numbers.size() ? numbers[i] : std::string();
+    target.orbs = numbers;
     emit hitsChanged();
     emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
     PushStep(QStringLiteral("編集"), std::move(before), origin_, status_, true);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ public:
     // The name of a row, as CP932 bytes; false for a row that does not exist.
     bool Rename(int row, std::string name);
     // The character editor's result for a row: its name and ten numbers.
-    void ApplyEdit(int row, std::string name, const std::vector<std::string>& numbers);
+    void ApplyEdit(int row, std::string name, const std::array<std::string, kSlotCount>& numbers);
     // The check mark targeted generation reads; not a step (the file never holds it), and
     // undo and redo leave it with its character.
     void SetChecked(int row, bool checked);
