@@ -3,11 +3,13 @@
 #include "Locations.h"
 #include "Messages.h"
 #include "platform/TextConversion.h"
+#include "TextFile.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace pykora {
@@ -142,24 +144,34 @@ private:
 
 RosterDocument::RosterDocument(QObject* parent)
     : QObject(parent),
-      exclusions_(std::make_shared<const ExclusionIndex>(
-          std::vector<std::string>(kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()))),
+      exclusionList_(InitialExclusionView()),
       undo_(std::make_unique<QUndoStack>())
 {
     random_.Seed(ClockSeed());
     undo_->setUndoLimit(kUndoSteps);
 }
 
-void RosterDocument::SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions)
+void RosterDocument::SetExclusionList(ExclusionView view)
 {
-    if (exclusions)
-        exclusions_ = std::move(exclusions);
+    if (!view.inForce)
+        return;
+    exclusionList_ = std::move(view);
+    emit exclusionListChanged(exclusionList_);
 }
 
-void RosterDocument::SetExclusionList(const ExclusionView& view)
+void RosterDocument::SaveExclusionList(const std::vector<std::string>& lines,
+                                       const std::filesystem::path& file)
 {
-    SetExclusions(view.inForce);
-    emit exclusionListChanged(view);
+    SetExclusionList(MakeExclusionView(lines));
+    std::vector<std::string> kept;
+    kept.reserve(exclusionList_.lines.size());
+    for (const auto& line : exclusionList_.lines)
+        kept.push_back(line.second);
+    // The data folder of an installed copy may not exist yet; a failure here shows up as the
+    // write's own error.
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    WriteTextLines(file, kept);
 }
 
 RosterDocument::~RosterDocument() = default;
@@ -313,7 +325,7 @@ void RosterDocument::SetChecked(int row, bool checked)
 GenerationResult RosterDocument::Generate(const GenerationOptions& options, const GenerationHooks& hooks)
 {
     // The list stays whole for the run, whatever is put in force meanwhile.
-    const std::shared_ptr<const ExclusionIndex> exclusions = exclusions_;
+    const std::shared_ptr<const ExclusionIndex> exclusions = exclusionList_.inForce;
     if (HasTargetConflict(options))
         return {GenerationOutcome::Refused, 0};
 

@@ -37,9 +37,9 @@ private:
 };
 
 // One open roster: the rows, the staging and check tables, the file name, the status line,
-// the random source and the undo history. Every change of names or numbers goes through
-// one of its operations and is one undoable step; the forms read widgets, call an operation
-// and show the result, and the list model shows the rows.
+// the random source, the exclusion list in force and the undo history. Every change of names
+// or numbers goes through one of its operations and is one undoable step; the forms read
+// widgets, call an operation and show the result, and the list model shows the rows.
 class RosterDocument : public QObject {
     Q_OBJECT
 
@@ -79,12 +79,16 @@ public:
     // undo and redo leave it with its character.
     void SetChecked(int row, bool checked);
 
-    // The exclusion list in force: the numbers generation rejects when CbOldPom is checked.
-    // At first the six entries the window starts with.
-    const ExclusionIndex& Exclusions() const { return *exclusions_; }
-    void SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions);
+    // The exclusion list in force: the numbers generation rejects when CbOldPom is checked,
+    // with the lines they came from. At first InitialExclusionView().
+    const ExclusionView& ExclusionList() const { return exclusionList_; }
+    const ExclusionIndex& Exclusions() const { return *exclusionList_.inForce; }
     // Puts a new exclusion list in force; the memos follow exclusionListChanged.
-    void SetExclusionList(const ExclusionView& view);
+    void SetExclusionList(ExclusionView view);
+    // Puts the lines (CP932 bytes) in force, the invalid ones dropped, and writes those kept
+    // to the file, making its folder if need be. Throws when the file cannot be written; the
+    // list stays in force and the file as it was.
+    void SaveExclusionList(const std::vector<std::string>& lines, const std::filesystem::path& file);
 
     // One run of generation over every row against the exclusion list in force. The hooks
     // let the window repaint; the rows and slots changed are announced before each of them.
@@ -168,7 +172,7 @@ private:
     std::vector<std::filesystem::path> rosterFiles_;
     QString status_;
     RandomSource random_;
-    std::shared_ptr<const ExclusionIndex> exclusions_;
+    ExclusionView exclusionList_;
     bool generating_ = false;
     bool modified_ = false;
     std::unique_ptr<QUndoStack> undo_;

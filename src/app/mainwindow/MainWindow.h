@@ -85,12 +85,10 @@ public:
     void LoadExclusionList();
     // Waits for a reading under way and shows its list.
     void FinishExclusionLoad();
-    // Rebuilds both memos from the lines (CP932 bytes): the entries of the valid lines on
-    // the main window, the valid lines whole in the dialog. The list is in force at once;
-    // a long one reaches the memos over the next turns of the event loop.
+    // Puts the valid lines (CP932 bytes) in force at once: the memos show their entries on
+    // the main window and the lines whole in the dialog; a long list reaches the memos over
+    // the next turns of the event loop.
     void ApplyExclusionList(const std::vector<std::string>& lines);
-    // The same for a list made ready beforehand.
-    void ShowExclusionList(ExclusionView view);
     // Whether a long list is still on its way into either memo.
     bool ExclusionMemosFilling() const;
 
