@@ -293,8 +293,10 @@ private slots:
         const std::string bytes("\x83\x7e\x83\x7e\x81\x60");
         QCOMPARE(document->Rows()[0].name, bytes);
         QCOMPARE(cell(0, 0), QStringLiteral("ミミ\uFF5E"));
-        QVERIFY(window->SaveRoster(path("CharList.txt")));
-        QVERIFY(guitest::ReadAll(path("CharList.txt")).startsWith(QByteArray::fromStdString(bytes + "\t")));
+        window->SaveRoster(path("CharList.txt"));
+        QCOMPARE(guitest::ReadAll(path("CharList.txt")),
+                 QByteArray::fromStdString(bytes) +
+                     "\t01111\t02222\t03333\t04444\t05555\t06666\t07777\t08888\t09999\t11110\r\n");
     }
 
     void undecodableNameBytesSurviveAnEditOfTheNumbers()

@@ -235,6 +235,7 @@ void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, c
 
 RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
 {
+    // LoadRoster fills a table of the file's fields too; the roster keeps only the rows.
     _TinyDim loadedDim;
     Roster loaded;
     // A file that cannot be read throws here and leaves everything as it was.
@@ -244,7 +245,6 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     RosterSnapshot before = RosterSnapshot::Of(rows_);
     Origin originBefore = origin_;
     emit aboutToReplaceRows();
-    charDim_ = std::move(loadedDim);
     hitDim_.Clear();
     rows_ = std::move(loaded);
     emit rowsReplaced();
@@ -265,7 +265,8 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
 
 void RosterDocument::Save(const QString& path)
 {
-    SaveRoster(ToPath(path), charDim_, rows_);
+    _TinyDim dim;
+    SaveRoster(ToPath(path), dim, rows_);
     rosterFiles_.push_back(ToPath(path));
     SetFileName(path);
     undo_->setClean();
@@ -304,7 +305,6 @@ void RosterDocument::ApplyEdit(int row, std::string name, const std::array<std::
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
     RosterSnapshot before = RosterSnapshot::Of(rows_);
-    charDim_.Clear();
     hitDim_.Clear();
     RosterRow& target = rows_[static_cast<std::size_t>(row)];
     target.name = std::move(name);

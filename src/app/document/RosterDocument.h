@@ -28,18 +28,16 @@ public:
     static RosterSnapshot Of(const Roster& rows);
     Roster Rows() const;
     std::size_t RowCount() const { return rowCount_; }
-    // The bytes it holds, for measuring.
-    std::size_t ByteSize() const { return bytes_.capacity(); }
 
 private:
     std::string bytes_;
     std::size_t rowCount_ = 0;
 };
 
-// One open roster: the rows, the staging and check tables, the file name, the status line,
-// the random source, the exclusion list in force and the undo history. Every change of names
-// or numbers goes through one of its operations and is one undoable step; the forms read
-// widgets, call an operation and show the result, and the list model shows the rows.
+// One open roster: the rows, the check table, the file name, the status line, the random
+// source, the exclusion list in force and the undo history. Every change of names or numbers
+// goes through one of its operations and is one undoable step; the forms read widgets, call
+// an operation and show the result, and the list model shows the rows.
 class RosterDocument : public QObject {
     Q_OBJECT
 
@@ -51,7 +49,6 @@ public:
     ~RosterDocument() override;
 
     const Roster& Rows() const { return rows_; }
-    const _TinyDim& CharDim() const { return charDim_; }
     const _TinyDim& HitDim() const { return hitDim_; }
     // The roster file the roster was last opened from or saved to through the dialogs.
     QString FileName() const { return origin_.fileName; }
@@ -166,7 +163,6 @@ private:
     void NoteModified();
 
     Roster rows_;
-    _TinyDim charDim_;
     _TinyDim hitDim_;
     Origin origin_;
     std::vector<std::filesystem::path> rosterFiles_;

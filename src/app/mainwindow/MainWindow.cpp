@@ -440,11 +440,10 @@ bool MainWindow::OpenRoster(const QString& path, bool adoptName)
     return true;
 }
 
-bool MainWindow::SaveRoster(const QString& path)
+void MainWindow::SaveRoster(const QString& path)
 {
     document_.Save(path);
     RememberFolderOf(path);
-    return true;
 }
 
 void MainWindow::RememberFolderOf(const QString& rosterPath)

@@ -57,7 +57,9 @@ public:
 
     // Reads a roster file into the list; false when no file exists at the path.
     bool LoadRoster(const QString& path);
-    bool SaveRoster(const QString& path);
+    // Writes the roster to the path; throws when the file cannot be written, leaving it as
+    // it was.
+    void SaveRoster(const QString& path);
     // Writes the hit-result file from the last prize check; false (with a message) when the
     // path is the roster's own file.
     bool SaveHitResults(const QString& fileName);
