@@ -14,6 +14,8 @@
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 using pykora::CharacterEditor;
 
@@ -95,7 +97,6 @@ private slots:
 
             clickUpdate();
             QVERIFY(dialog->isVisible());
-            QVERIFY(dialog->OrbNoText().isEmpty());
             for (int i = 1; i <= 10; ++i)
                 QCOMPARE(colour(orb(i)), QColor(255, 0, 255));
 
@@ -292,8 +293,10 @@ private slots:
         const std::string bytes("\x83\x7e\x83\x7e\x81\x60");
         QCOMPARE(document->Rows()[0].name, bytes);
         QCOMPARE(cell(0, 0), QStringLiteral("ミミ\uFF5E"));
-        QVERIFY(window->SaveRoster(path("CharList.txt")));
-        QVERIFY(guitest::ReadAll(path("CharList.txt")).startsWith(QByteArray::fromStdString(bytes + "\t")));
+        window->SaveRoster(path("CharList.txt"));
+        QCOMPARE(guitest::ReadAll(path("CharList.txt")),
+                 QByteArray::fromStdString(bytes) +
+                     "\t01111\t02222\t03333\t04444\t05555\t06666\t07777\t08888\t09999\t11110\r\n");
     }
 
     void undecodableNameBytesSurviveAnEditOfTheNumbers()
@@ -307,6 +310,75 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(document->Rows()[0].name, std::string("\x81\x20x\xff"));
+    }
+
+    // The editor only hands back what was accepted; the caller applies it. A number drawn by
+    // the random-number button comes from the function the caller gave.
+    void editHandsBackTheAcceptedCharacterOrNothing()
+    {
+        CharacterEditor alone(*platform);
+        pykora::RosterRow row;
+        row.name = std::string("\x81\x20x\xff", 4);
+        row.orbs.fill("12345");
+        row.orbs[3].pop_back(); // "1234": a digit short
+        int draws = 0;
+        const auto draw = [&draws] {
+            ++draws;
+            return QStringLiteral("24680");
+        };
+        const auto in = [&alone](const char* name) {
+            return alone.findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        const auto update = [&alone] {
+            QTest::mouseClick(alone.findChild<QPushButton*>(QStringLiteral("BtUpdate")), Qt::LeftButton);
+        };
+        // Runs `inside` in the modal loop; the dialog is cancelled if it is still up after it.
+        const auto edit = [&](const std::function<void()>& inside) {
+            QTimer::singleShot(0, &alone, [&] {
+                QTRY_VERIFY(alone.isVisible());
+                QApplication::setActiveWindow(&alone);
+                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&alone));
+                inside();
+                if (alone.isVisible())
+                    alone.reject();
+            });
+            return alone.Edit(row, draw);
+        };
+
+        // A faulty number keeps the dialog up; the close box then leaves nothing accepted.
+        QVERIFY(!edit([&] {
+            update();
+            QVERIFY(alone.isVisible());
+        }));
+        // Esc after changes hands back nothing.
+        QVERIFY(!edit([&] {
+            in("EdOrbNo04")->setText(QStringLiteral("99999"));
+            in("EdChar")->setText(QStringLiteral("Ann"));
+            QTest::keyClick(in("EdChar"), Qt::Key_Escape);
+        }));
+        QCOMPARE(draws, 0);
+
+        // OK: the untouched name keeps bytes that do not decode; the drawn number goes in.
+        const std::optional<pykora::EditedCharacter> kept = edit([&] {
+            in("EdOrbNo04")->setFocus();
+            QTest::mouseClick(alone.findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
+            update();
+        });
+        QVERIFY(kept);
+        QCOMPARE(draws, 1);
+        QCOMPARE(kept->name, row.name);
+        for (std::size_t i = 0; i < kept->numbers.size(); ++i)
+            QCOMPARE(kept->numbers[i], std::string(i == 3 ? "24680" : "12345"));
+
+        // A typed name comes back as its Shift_JIS bytes.
+        const std::optional<pykora::EditedCharacter> renamed = edit([&] {
+            in("EdChar")->setText(QStringLiteral("勇者"));
+            in("EdOrbNo04")->setText(QStringLiteral("00000"));
+            update();
+        });
+        QVERIFY(renamed);
+        QCOMPARE(renamed->name, std::string("\x97\x45\x8e\xd2"));
+        QCOMPARE(renamed->numbers[3], std::string("00000"));
     }
 
     void doubleClickWithoutSelectionDoesNothing()

@@ -12,13 +12,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -418,6 +421,9 @@ private slots:
         const QByteArray written("37564(\x8a\x46\x8e\x45\x82\xb5)\r\n01234\r\n800\r\n");
         QCOMPARE(ReadAll(file()), written);
         QVERIFY(platform->messages.isEmpty());
+        // In force for generation, in place of the six entries the window started with.
+        QVERIFY(pykora::IsExcludedNumber("01234", document->Exclusions()));
+        QVERIFY(!pykora::IsExcludedNumber("19367", document->Exclusions()));
 
         start();
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("37564\n01234\n800"));
@@ -436,40 +442,39 @@ private slots:
         QCOMPARE(ReadAll(file()), written + QByteArray("4444(\x92\xc7\x89\xc1)\r\n"));
     }
 
-    // The dialog works on the document alone: no main window is needed to put a list in
-    // force and write it.
-    void theDialogPutsItsListInForceInTheDocument()
+    // The dialog only collects: it is given the lines in force and hands back those to keep,
+    // as the file's bytes, leaving it to the window to put them in force and write them.
+    void theDialogHandsBackTheLinesToKeep()
     {
-        pykora::RosterDocument doc;
         ExclusionEditor alone;
-        QSignalSpy changed(&doc, &pykora::RosterDocument::exclusionListChanged);
+        auto* memo = alone.findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"));
+        const std::vector<std::pair<QString, std::string>> given{
+            {pykora::FromCp932("22222(\xff)"), "22222(\xff)"}, {QStringLiteral("333"), "333"}};
+        const QString text = given[0].first + QLatin1Char('\n') + given[1].first;
+
         DialogDriver driver(&alone);
-        driver.then([&alone] {
-            alone.findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"))
-                ->setPlainText(QStringLiteral("12345(メモ)\n678\nnot a number"));
+        driver.then([&] {
+            QCOMPARE(memo->toPlainText(), text);
+            memo->appendPlainText(QStringLiteral("12345(メモ)\nnot a number\n678"));
             QTest::mouseClick(alone.findChild<QToolButton*>(QStringLiteral("BtDelNoSave")), Qt::LeftButton);
         });
-        const QString target = dir->filePath(QStringLiteral("sub/eliminate.txt"));
-        alone.Edit(doc, *platform, pykora::ToPath(target));
+        const std::optional<std::vector<std::string>> kept = alone.Edit(given, text, *platform);
         QVERIFY(!driver.stray);
-
-        QCOMPARE(changed.count(), 1);
-        QVERIFY(doc.Exclusions().IsExcludedNumber("12345"));
-        QVERIFY(doc.Exclusions().IsExcludedNumber("00678"));
-        QVERIFY(!doc.Exclusions().IsExcludedNumber("11111"));
-        QCOMPARE(ReadAll(target), QByteArray("12345(\x83\x81\x83\x82)\r\n678\r\n"));
+        QVERIFY(kept);
+        // The line left as it was keeps its bytes; the invalid line is not kept.
+        const std::vector<std::string> expected{"22222(\xff)", "333", "12345(\x83\x81\x83\x82)", "678"};
+        QVERIFY(*kept == expected);
         QVERIFY(platform->messages.isEmpty());
 
-        // Esc changes nothing in force and writes nothing.
+        // Esc hands back nothing, and the dialog shows the lines it was given again.
         DialogDriver esc(&alone);
-        esc.then([&alone] {
-            alone.findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"))->setPlainText(QStringLiteral("11111"));
+        esc.then([&] {
+            memo->setPlainText(QStringLiteral("11111"));
             QTest::keyClick(&alone, Qt::Key_Escape);
         });
-        alone.Edit(doc, *platform, pykora::ToPath(target));
-        QCOMPARE(changed.count(), 1);
-        QVERIFY(!doc.Exclusions().IsExcludedNumber("11111"));
-        QCOMPARE(ReadAll(target), QByteArray("12345(\x83\x81\x83\x82)\r\n678\r\n"));
+        QVERIFY(!alone.Edit(given, text, *platform));
+        QVERIFY(!esc.stray);
+        QCOMPARE(memo->toPlainText(), text);
     }
 
     // An installed copy keeps the list in the user's data folder, which need not exist yet.

@@ -22,7 +22,9 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <array>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -552,7 +554,12 @@ private slots:
             case 'O': AnswerFileDialog(two); click("BtOpen"); break;
             case 'F': click("BtMakeNo"); break;
             case 'R': QVERIFY(model()->setData(model()->index(0, 0), QStringLiteral("Bob"), Qt::EditRole)); break;
-            case 'E': document->ApplyEdit(0, "Eve", std::vector<std::string>(10, "12345")); break;
+            case 'E': {
+                std::array<std::string, pykora::kSlotCount> numbers;
+                numbers.fill("12345");
+                document->ApplyEdit(0, "Eve", numbers);
+                break;
+            }
             case 'Z': list()->setFocus(); undo(); break;
             default: QFAIL("unknown step");
             }

@@ -6,19 +6,14 @@
 #include "platform/Icons.h"
 #include "platform/Look.h"
 #include "platform/Platform.h"
-#include "Roster.h"
-#include "document/RosterDocument.h"
-#include "document/RosterModel.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
-#include "TinyDim.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <optional>
-#include <vector>
+#include <utility>
 
 namespace pykora {
 
@@ -75,33 +70,26 @@ CharacterEditor::CharacterEditor(Platform& platform, QWidget* parent)
 
 CharacterEditor::~CharacterEditor() = default;
 
-bool CharacterEditor::Edit(RosterDocument& document, int row)
+std::optional<EditedCharacter> CharacterEditor::Edit(const RosterRow& row,
+                                                     std::function<QString()> drawNumber)
 {
-    if (row < 0 || row >= static_cast<int>(document.Rows().size()))
-        return false;
-    LoadFromItem(document.Rows()[static_cast<std::size_t>(row)]);
-    document_ = &document;
-    const int result = exec();
-    document_ = nullptr;
-    if (result != QDialog::Accepted)
-        return false;
-    document.ApplyEdit(row, CharNameBytes(), ParseCommaText(OrbNoText().toStdString()));
-    return true;
+    LoadFromItem(row);
+    drawNumber_ = std::move(drawNumber);
+    exec();
+    drawNumber_ = nullptr;
+    return std::exchange(accepted_, std::nullopt);
 }
 
 void CharacterEditor::LoadFromItem(const RosterRow& row)
 {
     ResetNoColor();
     PaletteBaseColour(ui->EdChar);
-    loadedNameBytes_ = row.name;
-    loadedName_ = FromCp932(row.name);
-    ui->EdChar->setText(loadedName_);
+    loadedName_ = row.name;
+    ui->EdChar->setText(FromCp932(row.name));
     nameAsShown_ = ui->EdChar->text();
     for (std::size_t i = 0; i < orbEdits_.size(); ++i)
         orbEdits_[i]->setText(FromCp932(row.orbs[i]));
-    charName_.clear();
-    charNameBytes_.clear();
-    orbNoText_.clear();
+    accepted_.reset();
     ui->EdChar->setFocus();
 }
 
@@ -126,40 +114,36 @@ void CharacterEditor::BtUpdateClick()
     ResetNoColor();
     PaletteBaseColour(ui->EdChar);
 
-    // A name the user did not touch is taken whole, also when the edit could not show all of it.
-    const bool nameEdited = ui->EdChar->text() != nameAsShown_;
-    charName_ = nameEdited ? ui->EdChar->text() : loadedName_;
-    if (charName_.isEmpty())
-        charName_ = QStringLiteral("No Name DAYONE");
-
-    std::vector<std::string> numbers;
+    EditedCharacter edited;
     int faults = 0;
-    for (QLineEdit* edit : orbEdits_) {
-        numbers.push_back(edit->text().toStdString());
-        faults += NoCheck(edit);
+    for (std::size_t i = 0; i < orbEdits_.size(); ++i) {
+        faults += NoCheck(orbEdits_[i]);
+        // Only five ASCII digits pass the check; they are the same bytes in the file.
+        edited.numbers[i] = orbEdits_[i]->text().toLatin1().toStdString();
     }
 
-    // A name the roster file cannot hold (outside CP932, or with a control character that
-    // would break its line) is refused rather than stored as '?' or split. A name left as it
-    // was keeps its own bytes, even bytes that do not decode.
+    // A name the user did not touch is taken whole, with its own bytes, also when the edit
+    // could not show all of it or the bytes do not decode. A name the roster file cannot hold
+    // (outside CP932, or with a control character that would break its line) is refused
+    // rather than stored as '?' or split.
+    const QString typed = ui->EdChar->text();
     TypedName name;
-    if (charName_ == loadedName_)
-        name.bytes = loadedNameBytes_;
+    if (typed.isEmpty())
+        name = EncodeTypedName(QStringLiteral("No Name DAYONE"));
+    else if (typed == nameAsShown_)
+        name.bytes = loadedName_;
     else
-        name = EncodeTypedName(charName_);
+        name = EncodeTypedName(typed);
     if (!name.bytes) {
         ForceBaseColour(ui->EdChar, kFuchsia);
-        orbNoText_.clear();
         platform_.ShowInfo(name.refusal, texts::ErrorTitle());
         return;
     }
 
-    if (faults > 0) {
-        orbNoText_.clear();
+    if (faults > 0)
         return;
-    }
-    charNameBytes_ = std::move(*name.bytes);
-    orbNoText_ = QString::fromStdString(ToCommaText(numbers));
+    edited.name = std::move(*name.bytes);
+    accepted_ = std::move(edited);
     accept();
 }
 
@@ -167,8 +151,8 @@ void CharacterEditor::BtNewClick()
 {
     QWidget* focused = focusWidget();
     for (QLineEdit* edit : orbEdits_) {
-        if (edit == focused && document_) {
-            edit->setText(document_->RandomDigits(5));
+        if (edit == focused && drawNumber_) {
+            edit->setText(drawNumber_());
             return;
         }
     }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Roster.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -17,11 +21,16 @@ class CharacterEditor;
 namespace pykora {
 
 class Platform;
-class RosterDocument;
-struct RosterRow;
 
-// The character editor: one character's name and ten numbers. Edit fills it from a row of
-// the document, runs it modally and, on OK, hands the result to the document.
+// What the character editor hands back on OK: the name as the roster's CP932 bytes (the
+// row's own bytes when the name was not edited) and the ten numbers, slot 1 first.
+struct EditedCharacter {
+    std::string name;
+    std::array<std::string, kSlotCount> numbers;
+};
+
+// The character editor: one character's name and ten numbers. It shows a row, runs modally
+// and returns what the user accepted; the caller applies it.
 class CharacterEditor : public QDialog {
     Q_OBJECT
 
@@ -29,19 +38,15 @@ public:
     explicit CharacterEditor(Platform& platform, QWidget* parent = nullptr);
     ~CharacterEditor() override;
 
-    // Edits one row; true when the dialog ended with OK and the row took its result.
-    bool Edit(RosterDocument& document, int row);
+    // Shows the row until the user leaves. The edited character when the dialog ended with
+    // OK, nothing when it was left otherwise. The random-number button fills the focused
+    // number with what drawNumber gives.
+    std::optional<EditedCharacter> Edit(const RosterRow& row, std::function<QString()> drawNumber);
 
     void LoadFromItem(const RosterRow& row);
     void ResetNoColor();
     // 1 when the number in the edit is faulty (and marks it), 0 when it is well formed.
     int NoCheck(QLineEdit* edit);
-
-    // The accepted name as CP932 bytes: the row's own bytes when the name was not edited.
-    std::string CharNameBytes() const { return charNameBytes_; }
-    QString CharName() const { return charName_; }
-    // The ten accepted numbers as comma text, slot 1 first; empty after a failed accept.
-    QString OrbNoText() const { return orbNoText_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,15 +63,15 @@ private:
     std::unique_ptr<Ui::CharacterEditor> ui;
     Platform& platform_;
     std::array<QLineEdit*, 10> orbEdits_{};
-    // The document being edited: BtNew draws from its random source.
-    RosterDocument* document_ = nullptr;
+    // What BtNew puts in the focused number while Edit runs.
+    std::function<QString()> drawNumber_;
 
-    std::string loadedNameBytes_;
-    QString loadedName_;
-    QString nameAsShown_;  // the name as the edit showed it on opening (cut to its length)
-    QString charName_;
-    std::string charNameBytes_;
-    QString orbNoText_;
+    // The name is the edit's text. The row's name as the roster keeps it, and the text the
+    // edit showed on opening (cut to its length): a name left as it was keeps its bytes.
+    std::string loadedName_;
+    QString nameAsShown_;
+    // What OK accepted, until Edit hands it over.
+    std::optional<EditedCharacter> accepted_;
 };
 
 }  // namespace pykora

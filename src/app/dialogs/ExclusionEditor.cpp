@@ -2,15 +2,12 @@
 
 #include "ui_ExclusionEditor.h"
 
-#include "document/ExclusionLoad.h"
 #include "Exclusions.h"
 #include "platform/Icons.h"
 #include "platform/Look.h"
 #include "platform/MemoFill.h"
 #include "platform/Platform.h"
-#include "document/RosterDocument.h"
 #include "platform/TextConversion.h"
-#include "TextFile.h"
 #include "platform/UiTexts.h"
 
 #include <QGuiApplication>
@@ -20,9 +17,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include <algorithm>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace pykora {
@@ -38,6 +33,72 @@ bool IsValidLine(const QString& line)
 {
     // Characters beyond Latin-1 turn into '?', which ends the digits just as they would.
     return ParseExclusionLine(line.left(6).toLatin1().toStdString()).has_value();
+}
+
+// The bytes each memo line is saved as: a line that reads as one of the given lines keeps
+// that line's bytes, any other is encoded; nothing for a line CP932 cannot hold.
+std::vector<std::optional<std::string>> MemoBytes(const std::vector<std::pair<QString, std::string>>& given,
+                                                  const QStringList& lines)
+{
+    // The given lines by their shown text, in order; equal texts are matched in turn, so
+    // unchanged lines keep their own bytes even where two of them read alike, and a text met
+    // more often than the list holds it takes the bytes of its last line.
+    const auto fileCount = static_cast<qsizetype>(given.size());
+    // Positions are Qt's signed sizes, as the memo's lines count them.
+    const auto fileLine = [&given](qsizetype i) -> const auto&
+    {
+        return given[static_cast<std::size_t>(i)];
+    };
+    // Lines still in their places need no search: a long list saved as it was, or with lines
+    // added at its end, costs no more than a look at each line.
+    qsizetype same = 0;
+    while (same < fileCount && same < lines.size() && lines[same] == fileLine(same).first)
+        ++same;
+
+    QHash<QString, qsizetype> first; // a text's first line in the list
+    QList<qsizetype> next;           // the next line of the same text, or -1
+    QList<qsizetype> turn;           // per first line: the line whose bytes go next, or -1
+    const auto index = [&] {
+        first.reserve(fileCount);
+        next.fill(-1, fileCount);
+        turn.fill(-1, fileCount);
+        QList<qsizetype> last(fileCount, -1);
+        for (qsizetype i = 0; i < fileCount; ++i) {
+            const qsizetype head = first.value(fileLine(i).first, -1);
+            if (head < 0) {
+                first.insert(fileLine(i).first, i);
+                last[i] = i;
+            } else {
+                next[last[head]] = i;
+                last[head] = i;
+            }
+        }
+    };
+
+    std::vector<std::optional<std::string>> result;
+    result.reserve(static_cast<std::size_t>(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i < same) {
+            result.emplace_back(fileLine(i).second);
+            continue;
+        }
+        if (i == same)
+            index();
+        const auto it = first.constFind(lines[i]);
+        if (it == first.constEnd()) {
+            result.push_back(ToCp932(lines[i]));
+            continue;
+        }
+        qsizetype& at = turn[it.value()];
+        // The lines in place above took this text's first lines in turn.
+        if (at < 0)
+            for (at = it.value(); at < same && next[at] >= 0;)
+                at = next[at];
+        result.emplace_back(fileLine(at).second);
+        if (next[at] >= 0)
+            at = next[at];
+    }
+    return result;
 }
 
 } // namespace
@@ -61,7 +122,6 @@ ExclusionEditor::ExclusionEditor(QWidget* parent) : QDialog(parent), ui(std::mak
         memo->document()->setDocumentMargin(1);
     }
 
-    shownText_ = ui->MmDelNo->toPlainText();
     memoDesign_ = ui->MmDelNo->geometry();
     saveDesign_ = ui->BtDelNoSave->geometry();
     for (QWidget* w : {static_cast<QWidget*>(ui->LbMsg1), static_cast<QWidget*>(ui->MmMsg1),
@@ -92,111 +152,9 @@ void ExclusionEditor::ApplyFonts()
     SetTextColour(ui->LbMsg4, QColor(255, 0, 0));
 }
 
-void ExclusionEditor::SetMemoLines(const QStringList& lines)
-{
-    fileLines_.clear();
-    SetMemoText(lines.join(QLatin1Char('\n')));
-}
-
-void ExclusionEditor::SetFileLines(const std::vector<std::string>& lines)
-{
-    std::vector<std::pair<QString, std::string>> shown;
-    shown.reserve(lines.size());
-    QStringList texts;
-    for (const std::string& bytes : lines) {
-        shown.emplace_back(FromCp932(bytes), bytes);
-        texts.append(shown.back().first);
-    }
-    ShowFileLines(std::move(shown), texts.join(QLatin1Char('\n')));
-}
-
-void ExclusionEditor::ShowFileLines(std::vector<std::pair<QString, std::string>> lines, const QString& text)
-{
-    fileLines_ = std::move(lines);
-    SetMemoText(text);
-}
-
 bool ExclusionEditor::MemoFilling() const
 {
     return MemoFill::Of(ui->MmDelNo) != nullptr;
-}
-
-void ExclusionEditor::RevertMemo()
-{
-    SetMemoText(shownText_);
-}
-
-std::vector<std::optional<std::string>> ExclusionEditor::MemoBytes() const
-{
-    return MemoBytes(MemoLines());
-}
-
-std::vector<std::optional<std::string>> ExclusionEditor::MemoBytes(const QStringList& lines,
-                                                            std::vector<bool>* fromFile) const
-{
-    // The file's lines by their shown text, in file order; equal texts are matched in turn,
-    // so unchanged lines keep their own bytes even where two of them read alike, and a text
-    // met more often than the file holds it takes the bytes of its last line.
-    const auto fileCount = static_cast<qsizetype>(fileLines_.size());
-    // Positions are Qt's signed sizes, as the memo's lines count them.
-    const auto fileLine = [this](qsizetype i) -> const auto&
-    {
-        return fileLines_[static_cast<std::size_t>(i)];
-    };
-    // Lines still in their places need no search: a long list saved as it was, or with lines
-    // added at its end, costs no more than a look at each line.
-    qsizetype same = 0;
-    while (same < fileCount && same < lines.size() && lines[same] == fileLine(same).first)
-        ++same;
-
-    QHash<QString, qsizetype> first; // a text's first line in the file
-    QList<qsizetype> next;           // the next line of the same text, or -1
-    QList<qsizetype> turn;           // per first line: the line whose bytes go next, or -1
-    const auto index = [&] {
-        first.reserve(fileCount);
-        next.fill(-1, fileCount);
-        turn.fill(-1, fileCount);
-        QList<qsizetype> last(fileCount, -1);
-        for (qsizetype i = 0; i < fileCount; ++i) {
-            const qsizetype head = first.value(fileLine(i).first, -1);
-            if (head < 0) {
-                first.insert(fileLine(i).first, i);
-                last[i] = i;
-            } else {
-                next[last[head]] = i;
-                last[head] = i;
-            }
-        }
-    };
-
-    std::vector<std::optional<std::string>> result;
-    result.reserve(static_cast<std::size_t>(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i < same) {
-            if (fromFile)
-                fromFile->push_back(true);
-            result.emplace_back(fileLine(i).second);
-            continue;
-        }
-        if (i == same)
-            index();
-        const auto it = first.constFind(lines[i]);
-        if (fromFile)
-            fromFile->push_back(it != first.constEnd());
-        if (it == first.constEnd()) {
-            result.push_back(ToCp932(lines[i]));
-            continue;
-        }
-        qsizetype& at = turn[it.value()];
-        // The lines in place above took this text's first lines in turn.
-        if (at < 0)
-            for (at = it.value(); at < same && next[at] >= 0;)
-                at = next[at];
-        result.emplace_back(fileLine(at).second);
-        if (next[at] >= 0)
-            at = next[at];
-    }
-    return result;
 }
 
 QStringList ExclusionEditor::MemoLines() const
@@ -222,7 +180,6 @@ QString ExclusionEditor::MemoText() const
 
 void ExclusionEditor::SetMemoText(const QString& text)
 {
-    shownText_ = text;
     MemoFill* fill = MemoFill::Start(ui->MmDelNo, text, fillSlice_);
     // Saving waits until the whole list is in.
     ui->BtDelNoSave->setEnabled(!fill);
@@ -252,46 +209,34 @@ void ExclusionEditor::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void ExclusionEditor::Edit(RosterDocument& document, Platform& platform, const std::filesystem::path& file)
+std::optional<std::vector<std::string>> ExclusionEditor::Edit(
+    const std::vector<std::pair<QString, std::string>>& lines, const QString& text, Platform& platform)
 {
+    // Nothing to do when the memo shows the lines already, or is on its way to.
+    SetMemoText(text);
     for (;;) {
         if (exec() != QDialog::Accepted) {
-            RevertMemo();
-            return;
+            SetMemoText(text);
+            return std::nullopt;
         }
 
-        std::vector<std::pair<QString, std::string>> lines;
+        std::vector<std::string> kept;
         QString refused;
         const QStringList memo = MemoLines();
-        std::vector<bool> fromFile;
-        std::vector<std::optional<std::string>> bytes = MemoBytes(memo, &fromFile);
+        std::vector<std::optional<std::string>> bytes = MemoBytes(lines, memo);
         for (qsizetype i = 0; i < memo.size(); ++i) {
-            const auto at = static_cast<std::size_t>(i);
-            // A line left as it was keeps its bytes, even those no character stands for. Any
-            // other is shown as its bytes read back (a wave dash typed on Linux reads as the
-            // one Windows uses).
-            if (std::optional<std::string>& line = bytes[at])
-                lines.emplace_back(fromFile[at] ? memo[i] : FromCp932(*line), std::move(*line));
-            else if (refused.isEmpty() && IsValidLine(memo[i]))
-                refused = memo[i];
             // An invalid line would vanish anyway; whether it fits the file does not matter.
+            if (std::optional<std::string>& line = bytes[static_cast<std::size_t>(i)]) {
+                if (ParseExclusionLine(*line))
+                    kept.push_back(std::move(*line));
+            } else if (refused.isEmpty() && IsValidLine(memo[i])) {
+                refused = memo[i];
+            }
         }
-        if (refused.isEmpty()) {
-            const ExclusionView view = MakeExclusionView(std::move(lines));
-            std::vector<std::string> kept;
-            kept.reserve(view.lines.size());
-            for (const auto& line : view.lines)
-                kept.push_back(line.second);
-            document.SetExclusionList(view);
-            // The data folder of an installed copy may not exist yet; a failure here shows
-            // up as the write's own error.
-            std::error_code ec;
-            std::filesystem::create_directories(file.parent_path(), ec);
-            WriteTextLines(file, kept);
-            return;
-        }
+        if (refused.isEmpty())
+            return kept;
         // The file is Shift_JIS: say which line cannot be kept and let the user fix it in the
-        // dialog, whose text stays as typed. Nothing is applied or written meanwhile.
+        // dialog, whose text stays as typed.
         platform.ShowInfo(QStringLiteral("次の行にはシフトJISで保存できない文字があります\n%1\n"
                                          "その文字を直してから保存して下さい")
                               .arg(refused),

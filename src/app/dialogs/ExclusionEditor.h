@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +20,9 @@ class ExclusionEditor;
 namespace pykora {
 
 class Platform;
-class RosterDocument;
 
-// The exclusion-number editor: the list's lines with their comments. Saving puts the list
-// in force in the document and writes it to the file.
+// The exclusion-number editor: the list's lines with their comments. It is given the lines to
+// edit and returns those to keep; the caller puts them in force and writes the file.
 class ExclusionEditor : public QDialog {
     Q_OBJECT
 
@@ -32,36 +30,25 @@ public:
     explicit ExclusionEditor(QWidget* parent = nullptr);
     ~ExclusionEditor() override;
 
-    // Shows the dialog until the user leaves it. Saving puts the lines in force in the
-    // document and writes them to file; a line Shift_JIS cannot hold is named and the
-    // dialog stays. Esc drops what was typed.
-    void Edit(RosterDocument& document, Platform& platform, const std::filesystem::path& file);
+    // Shows the lines (each as shown, with its CP932 bytes; text is them joined by line
+    // ends) until the user leaves. The valid lines to keep, as the file's bytes, when the
+    // user saved; nothing when the dialog was left otherwise, and the memo shows the lines
+    // given again. A line the user left as it was keeps its bytes, bytes CP932 cannot decode
+    // included. A line Shift_JIS cannot hold is named and the dialog comes back.
+    std::optional<std::vector<std::string>> Edit(const std::vector<std::pair<QString, std::string>>& lines,
+                                                 const QString& text, Platform& platform);
 
-    void SetMemoLines(const QStringList& lines);
-    // Shows the file's lines (CP932 bytes) and remembers their bytes, so that a line the user
-    // leaves as it is keeps them when saved, bytes CP932 cannot decode included.
-    void SetFileLines(const std::vector<std::string>& lines);
-    // The same with each line's text as shown given beside its bytes, and all of them joined.
-    void ShowFileLines(std::vector<std::pair<QString, std::string>> lines, const QString& text);
-    // The bytes each memo line is saved as: a line that reads as one SetFileLines showed
-    // keeps that line's bytes, any other is encoded; nothing for a line CP932 cannot hold.
-    std::vector<std::optional<std::string>> MemoBytes() const;
-    // The same for lines MemoLines gave; fromFile, if given, tells for each line whether it
-    // keeps the bytes of a line SetFileLines showed.
-    std::vector<std::optional<std::string>> MemoBytes(const QStringList& lines,
-                                                      std::vector<bool>* fromFile = nullptr) const;
     // The memo's lines; CR LF, a lone CR and LF all end a line. A memo still filling is
     // filled at once first.
     QStringList MemoLines() const;
     QString MemoText() const;
     // Shows the text; a long one fills in over the next turns of the event loop, with the
-    // memo read-only and saving off until it is all in.
+    // memo read-only and saving off until it is all in. The window shows the list in force
+    // here as it changes, so that the dialog opens at once on a long one.
     void SetMemoText(const QString& text);
     bool MemoFilling() const;
     // How long a long text may go on filling the memo in one turn of the event loop.
     void SetFillSlice(std::chrono::nanoseconds slice) { fillSlice_ = slice; }
-    // Puts back the text last set, dropping what was typed since.
-    void RevertMemo();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,10 +69,6 @@ private:
     QRect memoDesign_;
     QRect saveDesign_;
     QList<QPair<QWidget*, QRect>> topRightDesign_;
-    // The lines SetFileLines showed: their text as shown and their bytes.
-    std::vector<std::pair<QString, std::string>> fileLines_;
-    // The text last set, whether or not the memo holds all of it yet.
-    QString shownText_;
     std::chrono::nanoseconds fillSlice_ = std::chrono::milliseconds(20);
 };
 

@@ -36,6 +36,31 @@ ExclusionView MakeExclusionView(std::vector<std::pair<QString, std::string>> lin
     return view;
 }
 
+ExclusionView InitialExclusionView()
+{
+    const QStringList notes{
+        QStringLiteral("37564(皆殺し)"),      QStringLiteral("11251(いい臭い)"),
+        QStringLiteral("47396(第１回１等)"),  QStringLiteral("1017(第１回２等)"),
+        QStringLiteral("379(第１回３等)"),    QStringLiteral("19367(第２回１等)"),
+        QStringLiteral("3004(第２回２等)"),   QStringLiteral("800(第２回３等)"),
+        QStringLiteral("58846(第３回１等)"),  QStringLiteral("1164(第３回２等)"),
+        QStringLiteral("733(第３回３等)"),    QStringLiteral("59163(ピコタロン)"),
+        QStringLiteral("8447(ピコタロン)"),   QStringLiteral("524(ピコタロン)"),
+    };
+    std::vector<std::pair<QString, std::string>> lines;
+    for (const QString& note : notes)
+        lines.emplace_back(note, ToCp932(note).value());
+    ExclusionView view = MakeExclusionView(std::move(lines));
+
+    std::vector<std::string> entries(kInitialExclusionEntries.begin(), kInitialExclusionEntries.end());
+    QStringList shown;
+    for (const std::string& entry : entries)
+        shown.append(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+    view.entriesText = shown.join(QLatin1Char('\n'));
+    view.inForce = std::make_shared<const ExclusionIndex>(std::move(entries));
+    return view;
+}
+
 ExclusionView MakeExclusionView(const std::vector<std::string>& lines)
 {
     std::vector<std::pair<QString, std::string>> valid;

@@ -24,6 +24,9 @@ struct ExclusionView {
     QString linesText;                                  // the dialog memo's text
 };
 
+// The list in force before a file is read: the six entries the command line starts from too,
+// while the dialog shows numbers of past draws with their notes.
+ExclusionView InitialExclusionView();
 // The view of the lines (CP932 bytes, each with its text as shown), the invalid ones dropped.
 ExclusionView MakeExclusionView(std::vector<std::pair<QString, std::string>> lines);
 // The view of a file's lines, the invalid ones dropped.

@@ -3,11 +3,13 @@
 #include "Locations.h"
 #include "Messages.h"
 #include "platform/TextConversion.h"
+#include "TextFile.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace pykora {
@@ -142,24 +144,34 @@ private:
 
 RosterDocument::RosterDocument(QObject* parent)
     : QObject(parent),
-      exclusions_(std::make_shared<const ExclusionIndex>(
-          std::vector<std::string>(kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()))),
+      exclusionList_(InitialExclusionView()),
       undo_(std::make_unique<QUndoStack>())
 {
     random_.Seed(ClockSeed());
     undo_->setUndoLimit(kUndoSteps);
 }
 
-void RosterDocument::SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions)
+void RosterDocument::SetExclusionList(ExclusionView view)
 {
-    if (exclusions)
-        exclusions_ = std::move(exclusions);
+    if (!view.inForce)
+        return;
+    exclusionList_ = std::move(view);
+    emit exclusionListChanged(exclusionList_);
 }
 
-void RosterDocument::SetExclusionList(const ExclusionView& view)
+void RosterDocument::SaveExclusionList(const std::vector<std::string>& lines,
+                                       const std::filesystem::path& file)
 {
-    SetExclusions(view.inForce);
-    emit exclusionListChanged(view);
+    SetExclusionList(MakeExclusionView(lines));
+    std::vector<std::string> kept;
+    kept.reserve(exclusionList_.lines.size());
+    for (const auto& line : exclusionList_.lines)
+        kept.push_back(line.second);
+    // The data folder of an installed copy may not exist yet; a failure here shows up as the
+    // write's own error.
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    WriteTextLines(file, kept);
 }
 
 RosterDocument::~RosterDocument() = default;
@@ -233,6 +245,7 @@ RosterLoadResult RosterDocument::Recover(const QString& path)
 
 RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const QString& step, bool asSaved)
 {
+    // LoadRoster fills a table of the file's fields too; the roster keeps only the rows.
     _TinyDim loadedDim;
     Roster loaded;
     // A file that cannot be read throws here and leaves everything as it was.
@@ -242,7 +255,6 @@ RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const
     RosterSnapshot before = RosterSnapshot::Of(rows_);
     Origin originBefore = origin_;
     emit aboutToReplaceRows();
-    charDim_ = std::move(loadedDim);
     hitDim_.Clear();
     rows_ = std::move(loaded);
     emit rowsReplaced();
@@ -263,7 +275,8 @@ RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const
 
 void RosterDocument::Save(const QString& path)
 {
-    SaveRoster(ToPath(path), charDim_, rows_);
+    _TinyDim dim;
+    SaveRoster(ToPath(path), dim, rows_);
     rosterFiles_.push_back(ToPath(path));
     SetFileName(path);
     undo_->setClean();
@@ -297,17 +310,15 @@ bool RosterDocument::Rename(int row, std::string name)
     return true;
 }
 
-void RosterDocument::ApplyEdit(int row, std::string name, const std::vector<std::string>& numbers)
+void RosterDocument::ApplyEdit(int row, std::string name, const std::array<std::string, kSlotCount>& numbers)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
     RosterSnapshot before = RosterSnapshot::Of(rows_);
-    charDim_.Clear();
     hitDim_.Clear();
     RosterRow& target = rows_[static_cast<std::size_t>(row)];
     target.name = std::move(name);
-    for (std::size_t i = 0; i < target.orbs.size(); ++i)
-        target.orbs[i] = i < numbers.size() ? numbers[i] : std::string();
+    target.orbs = numbers;
     emit hitsChanged();
     emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
     PushStep(QStringLiteral("編集"), std::move(before), origin_, status_, true);
@@ -324,7 +335,7 @@ void RosterDocument::SetChecked(int row, bool checked)
 GenerationResult RosterDocument::Generate(const GenerationOptions& options, const GenerationHooks& hooks)
 {
     // The list stays whole for the run, whatever is put in force meanwhile.
-    const std::shared_ptr<const ExclusionIndex> exclusions = exclusions_;
+    const std::shared_ptr<const ExclusionIndex> exclusions = exclusionList_.inForce;
     if (HasTargetConflict(options))
         return {GenerationOutcome::Refused, 0};
 

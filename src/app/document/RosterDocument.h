@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,18 +28,16 @@ public:
     static RosterSnapshot Of(const Roster& rows);
     Roster Rows() const;
     std::size_t RowCount() const { return rowCount_; }
-    // The bytes it holds, for measuring.
-    std::size_t ByteSize() const { return bytes_.capacity(); }
 
 private:
     std::string bytes_;
     std::size_t rowCount_ = 0;
 };
 
-// One open roster: the rows, the staging and check tables, the file name, the status line,
-// the random source and the undo history. Every change of names or numbers goes through
-// one of its operations and is one undoable step; the forms read widgets, call an operation
-// and show the result, and the list model shows the rows.
+// One open roster: the rows, the check table, the file name, the status line, the random
+// source, the exclusion list in force and the undo history. Every change of names or numbers
+// goes through one of its operations and is one undoable step; the forms read widgets, call
+// an operation and show the result, and the list model shows the rows.
 class RosterDocument : public QObject {
     Q_OBJECT
 
@@ -50,7 +49,6 @@ public:
     ~RosterDocument() override;
 
     const Roster& Rows() const { return rows_; }
-    const _TinyDim& CharDim() const { return charDim_; }
     const _TinyDim& HitDim() const { return hitDim_; }
     // The roster file the roster was last opened from or saved to through the dialogs.
     QString FileName() const { return origin_.fileName; }
@@ -76,17 +74,21 @@ public:
     // The name of a row, as CP932 bytes; false for a row that does not exist.
     bool Rename(int row, std::string name);
     // The character editor's result for a row: its name and ten numbers.
-    void ApplyEdit(int row, std::string name, const std::vector<std::string>& numbers);
+    void ApplyEdit(int row, std::string name, const std::array<std::string, kSlotCount>& numbers);
     // The check mark targeted generation reads; not a step (the file never holds it), and
     // undo and redo leave it with its character.
     void SetChecked(int row, bool checked);
 
-    // The exclusion list in force: the numbers generation rejects when CbOldPom is checked.
-    // At first the six entries the window starts with.
-    const ExclusionIndex& Exclusions() const { return *exclusions_; }
-    void SetExclusions(std::shared_ptr<const ExclusionIndex> exclusions);
+    // The exclusion list in force: the numbers generation rejects when CbOldPom is checked,
+    // with the lines they came from. At first InitialExclusionView().
+    const ExclusionView& ExclusionList() const { return exclusionList_; }
+    const ExclusionIndex& Exclusions() const { return *exclusionList_.inForce; }
     // Puts a new exclusion list in force; the memos follow exclusionListChanged.
-    void SetExclusionList(const ExclusionView& view);
+    void SetExclusionList(ExclusionView view);
+    // Puts the lines (CP932 bytes) in force, the invalid ones dropped, and writes those kept
+    // to the file, making its folder if need be. Throws when the file cannot be written; the
+    // list stays in force and the file as it was.
+    void SaveExclusionList(const std::vector<std::string>& lines, const std::filesystem::path& file);
 
     // One run of generation over every row against the exclusion list in force. The hooks
     // let the window repaint; the rows and slots changed are announced before each of them.
@@ -165,13 +167,12 @@ private:
     void NoteModified();
 
     Roster rows_;
-    _TinyDim charDim_;
     _TinyDim hitDim_;
     Origin origin_;
     std::vector<std::filesystem::path> rosterFiles_;
     QString status_;
     RandomSource random_;
-    std::shared_ptr<const ExclusionIndex> exclusions_;
+    ExclusionView exclusionList_;
     bool generating_ = false;
     bool modified_ = false;
     std::unique_ptr<QUndoStack> undo_;

@@ -39,23 +39,7 @@ QString ShownText(const std::string& bytes)
     return FromCp932(bytes.substr(0, kShownBytes)) + QChar(0x2026);
 }
 
-bool HasControlCharacter(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
 }  // namespace
-
-TypedName EncodeTypedName(const QString& name)
-{
-    if (HasControlCharacter(name))
-        return {std::nullopt, QStringLiteral("キャラ名にタブや改行などの制御文字は使えません")};
-    std::optional<std::string> bytes = ToCp932(name);
-    if (!bytes)
-        return {std::nullopt, QStringLiteral("キャラ名にシフトJISで保存できない文字が含まれています")};
-    return {std::move(bytes), QString()};
-}
 
 RosterModel::RosterModel(RosterDocument& document, QObject* parent)
     : QAbstractTableModel(parent), document_(document), nameMark_(16, 16)

@@ -13,15 +13,6 @@ namespace pykora {
 
 class RosterDocument;
 
-// A name the user typed, as the CP932 bytes the roster keeps, or why it cannot be kept: the
-// file holds only what CP932 can, and a tab, line break or other control character would
-// split the character's line when the roster is saved.
-struct TypedName {
-    std::optional<std::string> bytes;
-    QString refusal;
-};
-TypedName EncodeTypedName(const QString& name);
-
 // The data of the character list: a live view of the document's rows. Prize colours come
 // from its check table through the background role; a rename goes to the document.
 class RosterModel : public QAbstractTableModel {

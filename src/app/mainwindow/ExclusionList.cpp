@@ -3,20 +3,19 @@
 
 #include "ui_MainWindow.h"
 
+#include "dialogs/ExclusionEditor.h"
 #include "document/ExclusionLoad.h"
+#include "document/RosterDocument.h"
 #include "Exclusions.h"
 #include "platform/Guard.h"
 #include "platform/MemoFill.h"
 #include "platform/Platform.h"
-#include "document/RosterDocument.h"
-#include "platform/TextConversion.h"
 #include "TextFile.h"
-#include "platform/UiTexts.h"
-#include "dialogs/ExclusionEditor.h"
 
 #include <filesystem>
 #include <optional>
-#include <system_error>
+#include <string>
+#include <vector>
 
 namespace pykora {
 
@@ -42,24 +41,20 @@ void MainWindow::FinishExclusionLoad()
     const std::unique_ptr<ExclusionLoad> load = std::move(exclusionLoad_);
     ++idleRuns_;
     if (std::optional<ExclusionView> view = load->Take())
-        ShowExclusionList(std::move(*view));
+        document_.SetExclusionList(std::move(*view));
 }
 
 void MainWindow::ApplyExclusionList(const std::vector<std::string>& lines)
 {
-    ShowExclusionList(MakeExclusionView(lines));
-}
-
-void MainWindow::ShowExclusionList(ExclusionView view)
-{
-    document_.SetExclusionList(view);
+    document_.SetExclusionList(MakeExclusionView(lines));
 }
 
 void MainWindow::ExclusionListChanged(const ExclusionView& view)
 {
     MemoFill::Start(ui->MmDelNo, view.entriesText, platform_.FillSlice());
+    // The dialog shows it too, so that it opens at once on a long list.
     if (exclusionEditor_)
-        exclusionEditor_->ShowFileLines(view.lines, view.linesText);
+        exclusionEditor_->SetMemoText(view.linesText);
 }
 
 bool MainWindow::ExclusionMemosFilling() const
@@ -69,10 +64,16 @@ bool MainWindow::ExclusionMemosFilling() const
 
 void MainWindow::BtDelNoEditClick()
 {
-    // Never a dialog on the list before the file's.
+    // Never a dialog on the list before the file's. Nothing else changes the list while the
+    // dialog is up.
     FinishExclusionLoad();
-    if (exclusionEditor_)
-        exclusionEditor_->Edit(document_, platform_, ExclusionFilePath(exclusionFolder_));
+    if (!exclusionEditor_)
+        return;
+    const ExclusionView& list = document_.ExclusionList();
+    const std::optional<std::vector<std::string>> kept =
+        exclusionEditor_->Edit(list.lines, list.linesText, platform_);
+    if (kept)
+        document_.SaveExclusionList(*kept, ExclusionFilePath(exclusionFolder_));
 }
 
 } // namespace pykora

@@ -160,9 +160,10 @@ MainWindow::MainWindow(Platform& platform, RosterDocument& document, QWidget* pa
     connect(model_, &RosterModel::editRefused, this,
             [this](const QString& reason) { platform_.ShowInfo(reason, texts::ErrorTitle()); });
 
-    // Undo and redo bring back the roster's file name, and the save dialog offers it.
     connect(&document_, &RosterDocument::exclusionListChanged, this,
             [this](const ExclusionView& view) { ExclusionListChanged(view); });
+    ExclusionListChanged(document_.ExclusionList());
+    // Undo and redo bring back the roster's file name, and the save dialog offers it.
     connect(&document_, &RosterDocument::fileNameChanged, this, [this](const QString& name) {
         saveFileName_ = name.isEmpty() ? QStringLiteral("CharList.txt") : name;
     });
@@ -198,19 +199,16 @@ void MainWindow::FormCreate()
         if (!QFileInfo(workFolder_).isDir())
             workFolder_ = QDir::homePath();
     }
-    // The list in force until "eliminate.txt" is read; the command line starts from it too.
-    QStringList entries;
-    for (std::string_view entry : kInitialExclusionEntries)
-        entries.append(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
-    ui->MmDelNo->setPlainText(entries.join(QLatin1Char('\n')));
 }
 
 void MainWindow::SetDialogs(CharacterEditor* orbNo, ExclusionEditor* delNo)
 {
     characterEditor_ = orbNo;
     exclusionEditor_ = delNo;
-    if (exclusionEditor_)
+    if (exclusionEditor_) {
         exclusionEditor_->SetFillSlice(platform_.FillSlice());
+        exclusionEditor_->SetMemoText(document_.ExclusionList().linesText);
+    }
 }
 
 void MainWindow::SetUpList()
@@ -415,11 +413,10 @@ bool MainWindow::OpenRoster(const QString& path, bool adoptName)
     return true;
 }
 
-bool MainWindow::SaveRoster(const QString& path)
+void MainWindow::SaveRoster(const QString& path)
 {
     document_.Save(path);
     RememberFolderOf(path);
-    return true;
 }
 
 void MainWindow::RememberFolderOf(const QString& rosterPath)

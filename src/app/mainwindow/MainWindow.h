@@ -57,7 +57,9 @@ public:
 
     // Reads a roster file into the list; false when no file exists at the path.
     bool LoadRoster(const QString& path);
-    bool SaveRoster(const QString& path);
+    // Writes the roster to the path; throws when the file cannot be written, leaving it as
+    // it was.
+    void SaveRoster(const QString& path);
     // Writes the hit-result file from the last prize check; false (with a message) when the
     // path is the roster's own file.
     bool SaveHitResults(const QString& fileName);
@@ -85,12 +87,10 @@ public:
     void LoadExclusionList();
     // Waits for a reading under way and shows its list.
     void FinishExclusionLoad();
-    // Rebuilds both memos from the lines (CP932 bytes): the entries of the valid lines on
-    // the main window, the valid lines whole in the dialog. The list is in force at once;
-    // a long one reaches the memos over the next turns of the event loop.
+    // Puts the valid lines (CP932 bytes) in force at once: the memos show their entries on
+    // the main window and the lines whole in the dialog; a long list reaches the memos over
+    // the next turns of the event loop.
     void ApplyExclusionList(const std::vector<std::string>& lines);
-    // The same for a list made ready beforehand.
-    void ShowExclusionList(ExclusionView view);
     // Whether a long list is still on its way into either memo.
     bool ExclusionMemosFilling() const;
 
