@@ -422,8 +422,8 @@ private slots:
         QCOMPARE(ReadAll(file()), written);
         QVERIFY(platform->messages.isEmpty());
         // In force for generation, in place of the six entries the window started with.
-        QVERIFY(pykora::IsExcludedNumber("01234", document->Exclusions()));
-        QVERIFY(!pykora::IsExcludedNumber("19367", document->Exclusions()));
+        QVERIFY(document->Exclusions().IsExcludedNumber("01234"));
+        QVERIFY(!document->Exclusions().IsExcludedNumber("19367"));
 
         start();
         QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("37564\n01234\n800"));
