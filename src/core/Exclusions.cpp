@@ -37,8 +37,10 @@ namespace {
 
 // Keeps the lines that hold an entry; the rest of a file, however long, is only counted.
 // Whether a line holds an entry shows in its first six bytes.
-class ExclusionReader : public LineSink {
+class ExclusionReader final : public LineSink {
 public:
+    explicit ExclusionReader(const std::atomic<bool>* stop) : stop_(stop) {}
+
     void Piece(std::string_view bytes) override
     {
         if (dropping_)
@@ -67,14 +69,18 @@ public:
         line_.clear();
         decided_ = false;
         dropping_ = false;
-        return true;
+        // Once a line: a relaxed load is as cheap as the test of a flag.
+        return !Stopped();
     }
+
+    bool Stopped() const override { return stop_ && stop_->load(std::memory_order_relaxed); }
 
     bool anyLine = false;
     std::vector<std::string> lines;
 
 private:
     static constexpr std::size_t kDeciding = 6;
+    const std::atomic<bool>* stop_;
     std::string line_;
     bool decided_ = false;
     bool dropping_ = false;
@@ -82,13 +88,14 @@ private:
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path)
+std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,
+                                                          const std::atomic<bool>* stop)
 {
     if (!IsExistingFile(path))
         return std::nullopt;
-    ExclusionReader reader;
+    ExclusionReader reader(stop);
     ReadLines(path, reader);
-    if (!reader.anyLine)
+    if (!reader.anyLine || reader.Stopped())
         return std::nullopt;
     return std::move(reader.lines);
 }

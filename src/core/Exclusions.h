@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ std::filesystem::path ExclusionFilePath(const std::filesystem::path& folder);
 // one line of any kind (an empty line counts); nothing otherwise. The other lines are not
 // kept, so a huge file of them takes no memory. Throws FileOpenError when it exists but
 // cannot be read.
-std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path);
+// When stop is given and turns true (from another thread) the reading ends within a line or
+// a block of the file, and nothing is returned: a window closed while a huge list is read
+// does not wait for the rest.
+std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,
+                                                          const std::atomic<bool>* stop = nullptr);
 
 }  // namespace pykora

@@ -82,6 +82,8 @@ void ReadLines(const std::filesystem::path& path, LineSink& sink)
     bool lineOpen = false; // bytes of a line that has not ended yet were handed on
     bool afterCr = false;  // the last byte was a CR, so an LF right after it ends nothing
     for (;;) {
+        if (sink.Stopped())
+            return;
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
         const bool last = got < buffer.size();
         if (last && std::ferror(file.get()))

@@ -55,6 +55,9 @@ public:
     virtual void Piece(std::string_view bytes) = 0;
     // The current line has ended; false stops the reading.
     virtual bool EndLine() = 0;
+    // Asked before each block of the file is read: true stops the reading there, so that a
+    // reader can be called off even in a file of one endless line.
+    virtual bool Stopped() const { return false; }
 };
 
 // Reads the file in small blocks and hands its lines to sink, cut exactly as SplitLines cuts

@@ -1,3 +1,4 @@
+#include "document/ExclusionLoad.h"
 #include "Filters.h"
 #include "program/Program.h"
 #include "document/RosterDocument.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -307,6 +309,45 @@ private slots:
         // Whatever was still queued for the window runs now, or not at all.
         QTest::qWait(100);
         QCOMPARE(ReadAll(file()), list.bytes);
+    }
+
+    // A hostile "eliminate.txt" of millions of short valid lines takes seconds to read and
+    // make ready. A window closed meanwhile calls the work off wherever it is, so the program
+    // ends at once rather than holding on (and holding the single-instance lock) until the list
+    // is ready. The bound is a fifth of the whole load of the same file, so the machine's
+    // speed cancels out; waiting for the rest of the work would take longer at every point.
+    void closingDuringTheLoadOfAHugeListEndsItAtOnce_data()
+    {
+        QTest::addColumn<double>("into"); // how far into the load, as a part of its whole time
+        QTest::newRow("right after the start") << 0.0;
+        QTest::newRow("midway") << 0.5;
+        QTest::newRow("near the end") << 0.75;
+    }
+
+    void closingDuringTheLoadOfAHugeListEndsItAtOnce()
+    {
+        QFETCH(double, into);
+        QVERIFY(WriteAll(file(), QByteArray("123\n").repeated(2'000'000)));
+        QElapsedTimer clock;
+        clock.start();
+        {
+            pykora::ExclusionLoad load(pykora::ToPath(file()), [] {});
+            QVERIFY(load.Take());
+        }
+        const qint64 whole = clock.elapsed();
+
+        createWindow();
+        showWindow();
+        QTRY_VERIFY(window->ExclusionListLoading());
+        QTest::qWait(static_cast<int>(static_cast<double>(whole) * into));
+        // The list is not in force yet: there is work left to call off.
+        QCOMPARE(window->IdleRuns(), 0);
+        clock.restart();
+        QVERIFY(window->close());
+        window.reset();
+        const qint64 closing = clock.elapsed();
+        QVERIFY2(closing * 5 < whole,
+                 qPrintable(QStringLiteral("closed in %1 ms; the whole load takes %2 ms").arg(closing).arg(whole)));
     }
 
     void theDialogOpenedWhileItFillsSavesOnlyTheWholeList_data()

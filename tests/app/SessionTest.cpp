@@ -25,8 +25,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <string>
-#include <vector>
 
 using guitest::WriteAll;
 
@@ -285,10 +283,10 @@ private slots:
         const std::filesystem::path newest = leaveCopy(now.addSecs(-7200), "b\r\n");
         leaveCopy(now.addSecs(-5400), "c\r\n");
         setMade(newest, now.addSecs(-60));
-        std::vector<std::string> expected;
+        QStringList expected;
         for (const pykora::RecoveryCopy& c : pykora::ListRecoveryCopies(recoveryFolder()))
-            expected.push_back(c.path.filename().string());
-        QCOMPARE(expected.front(), newest.filename().string());
+            expected << pykora::FromPath(c.path.filename());
+        QCOMPARE(expected.front(), pykora::FromPath(newest.filename()));
 
         pykora::Platform real;
         QStringList listed;
@@ -297,18 +295,24 @@ private slots:
             if (!dialog)
                 return;
             auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-            QTRY_VERIFY(view && view->model()->rowCount(view->rootIndex()) == 3);
-            for (int r = 0; r < 3; ++r)
-                listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+            const auto names = [view] {
+                QStringList shown;
+                for (int r = 0; view && r < view->model()->rowCount(view->rootIndex()); ++r)
+                    shown << view->model()->index(r, 0, view->rootIndex()).data().toString();
+                return shown;
+            };
+            // The dialog learns the files' times on a thread of its own and sorts again as
+            // they come; what the player looks at is the order it settles in.
+            if (!QTest::qWaitFor([&] { return names() == expected; }, 10000))
+                qWarning("the dialog's order did not settle as expected");
+            listed = names();
             dialog->reject();
         });
         pykora::FileDialogOptions options{QStringLiteral("復元"), QString(), pykora::texts::FileFilter(),
                                           pykora::FromPath(recoveryFolder())};
         options.newestFirst = true;
         QVERIFY(!real.GetOpenFileName(window.get(), options));
-        QCOMPARE(listed.size(), 3);
-        for (int r = 0; r < 3; ++r)
-            QCOMPARE(listed[r].toStdString(), expected[static_cast<std::size_t>(r)]);
+        QCOMPARE(listed, expected);
     }
 
     // The real dialogs start where they are told, with the name offered.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using pykora::ParseExclusionLine;
 
 TEST(Exclusions, LineParse)
@@ -39,4 +41,18 @@ TEST(Exclusions, FileWithoutLinesAppliesNothing)
     const auto lines = pykora::ReadExclusionFile(path);
     ASSERT_TRUE(lines.has_value());
     EXPECT_TRUE(pykora::ParseExclusionLines(*lines).entries.empty());
+}
+
+// A flag that stays down reads the list whole; one that is up gives no list at all.
+TEST(Exclusions, ReadingCalledOffGivesNothing)
+{
+    TempFolder folder;
+    const auto path = pykora::ExclusionFilePath(folder.path());
+    WriteBytes(path, "123\r\n4567(x)\r\n");
+    std::atomic<bool> stop{false};
+    const auto lines = pykora::ReadExclusionFile(path, &stop);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(*lines, (std::vector<std::string>{"123", "4567(x)"}));
+    stop = true;
+    EXPECT_FALSE(pykora::ReadExclusionFile(path, &stop).has_value());
 }

@@ -164,6 +164,33 @@ TEST(TextFile, ReadingStopsWhenTheReaderHasWhatItWants)
     EXPECT_THROW(pykora::ReadLines(UnreadableFile(folder), none), pykora::FileOpenError);
 }
 
+// A reader called off from elsewhere: a line without end gives it no chance to say so at a
+// line's end, so the reading asks it before each block.
+TEST(TextFile, ReadingStopsWithinABlockWhenTheReaderIsCalledOff)
+{
+    class CalledOffAfterFirstPiece : public pykora::LineSink {
+    public:
+        void Piece(std::string_view bytes) override { received += bytes.size(); }
+        bool EndLine() override
+        {
+            ++ended;
+            return true;
+        }
+        bool Stopped() const override { return received > 0; }
+        std::size_t received = 0;
+        int ended = 0;
+    };
+    TempFolder folder;
+    const std::size_t size = std::size_t{8} << 20;
+    WriteBytes(folder / "endless.txt", std::string(size, '1'));
+    CalledOffAfterFirstPiece reader;
+    pykora::ReadLines(folder / "endless.txt", reader);
+    EXPECT_GT(reader.received, 0u);
+    EXPECT_LE(reader.received, std::size_t{1} << 16);
+    // A line cut short is no line.
+    EXPECT_EQ(reader.ended, 0);
+}
+
 TEST(TextFile, NextSaveRemovesOnlyItsOwnAbandonedTemporaryFiles)
 {
     TempFolder folder;

@@ -4,36 +4,82 @@
 #include "Filters.h"
 #include "platform/TextConversion.h"
 
-#include <QStringList>
-
 namespace pykora {
 
-ExclusionView MakeExclusionView(std::vector<std::pair<QString, std::string>> lines)
+namespace {
+
+// True once the work is called off; never without a flag.
+bool Stopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+// Nothing when stop turns true on the way: the view is not wanted any more. Every loop asks
+// once a line, so a list of millions of lines is called off at once.
+std::optional<ExclusionView> MakeView(std::vector<std::pair<QString, std::string>> lines,
+                                      const std::atomic<bool>* stop)
 {
     ExclusionView view;
-    QStringList entries;
-    QStringList shown;
-    entries.reserve(static_cast<qsizetype>(lines.size()));
-    shown.reserve(static_cast<qsizetype>(lines.size()));
     view.lines.reserve(lines.size());
     // The memo's lines are what generation reads; an empty memo reads as one empty line.
     std::vector<std::string> inForce;
     inForce.reserve(lines.size());
+    qsizetype entriesLength = 0;
+    qsizetype shownLength = 0;
     for (auto& line : lines) {
+        if (Stopped(stop))
+            return std::nullopt;
         std::optional<std::string> entry = ParseExclusionLine(line.second);
         if (!entry)
             continue;
-        entries.append(QString::fromLatin1(entry->data(), static_cast<qsizetype>(entry->size())));
+        entriesLength += static_cast<qsizetype>(entry->size()) + 1;
+        shownLength += line.first.size() + 1;
         inForce.push_back(std::move(*entry));
-        shown.append(line.first);
         view.lines.push_back(std::move(line));
+    }
+    // The memo texts are written out line by line rather than joined: a join is one long
+    // step that nothing could cut short.
+    view.entriesText.reserve(entriesLength);
+    view.linesText.reserve(shownLength);
+    for (std::size_t i = 0; i < inForce.size(); ++i) {
+        if (Stopped(stop))
+            return std::nullopt;
+        if (i > 0) {
+            view.entriesText += QLatin1Char('\n');
+            view.linesText += QLatin1Char('\n');
+        }
+        view.entriesText += QLatin1String(inForce[i].data(), static_cast<qsizetype>(inForce[i].size()));
+        view.linesText += view.lines[i].first;
     }
     if (inForce.empty())
         inForce.emplace_back();
-    view.entriesText = entries.join(QLatin1Char('\n'));
     view.inForce = std::make_shared<const ExclusionIndex>(std::move(inForce));
-    view.linesText = shown.join(QLatin1Char('\n'));
     return view;
+}
+
+std::optional<ExclusionView> MakeView(const std::vector<std::string>& lines, const std::atomic<bool>* stop)
+{
+    std::vector<std::pair<QString, std::string>> valid;
+    valid.reserve(lines.size());
+    for (const std::string& line : lines) {
+        if (Stopped(stop))
+            return std::nullopt;
+        if (ParseExclusionLine(line))
+            valid.emplace_back(FromCp932(line), line);
+    }
+    return MakeView(std::move(valid), stop);
+}
+
+} // namespace
+
+ExclusionView MakeExclusionView(std::vector<std::pair<QString, std::string>> lines)
+{
+    return *MakeView(std::move(lines), nullptr);
+}
+
+ExclusionView MakeExclusionView(const std::vector<std::string>& lines)
+{
+    return *MakeView(lines, nullptr);
 }
 
 ExclusionView InitialExclusionView()
@@ -61,21 +107,12 @@ ExclusionView InitialExclusionView()
     return view;
 }
 
-ExclusionView MakeExclusionView(const std::vector<std::string>& lines)
-{
-    std::vector<std::pair<QString, std::string>> valid;
-    for (const std::string& line : lines)
-        if (ParseExclusionLine(line))
-            valid.emplace_back(FromCp932(line), line);
-    return MakeExclusionView(std::move(valid));
-}
-
 ExclusionLoad::ExclusionLoad(std::filesystem::path file, std::function<void()> done)
 {
     worker_ = std::thread([this, file = std::move(file), done = std::move(done)] {
         try {
-            if (const std::optional<std::vector<std::string>> lines = ReadExclusionFile(file))
-                view_ = MakeExclusionView(*lines);
+            if (const std::optional<std::vector<std::string>> lines = ReadExclusionFile(file, &stop_))
+                view_ = MakeView(*lines, &stop_);
         } catch (...) {
             error_ = std::current_exception();
         }
@@ -85,6 +122,9 @@ ExclusionLoad::ExclusionLoad(std::filesystem::path file, std::function<void()> d
 
 ExclusionLoad::~ExclusionLoad()
 {
+    // Nobody takes the view now: the work ends within a line, and the window closing it
+    // (and with it the program) does not wait for the rest of a huge file.
+    stop_.store(true, std::memory_order_relaxed);
     if (worker_.joinable())
         worker_.join();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -36,8 +37,9 @@ ExclusionView MakeExclusionView(const std::vector<std::string>& lines);
 // lines that takes longer than the window may stop answering.
 class ExclusionLoad {
 public:
-    // done runs on the loading thread when the work is over.
+    // done runs on the loading thread when the work is over, also when it was called off.
     ExclusionLoad(std::filesystem::path file, std::function<void()> done);
+    // Calls the work off and waits for it, which takes a moment whatever the file's size.
     ~ExclusionLoad();
     ExclusionLoad(const ExclusionLoad&) = delete;
     ExclusionLoad& operator=(const ExclusionLoad&) = delete;
@@ -49,6 +51,7 @@ public:
 private:
     std::optional<ExclusionView> view_;
     std::exception_ptr error_;
+    std::atomic<bool> stop_{false};
     std::thread worker_;
 };
 

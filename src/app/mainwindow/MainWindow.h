@@ -87,6 +87,8 @@ public:
     void LoadExclusionList();
     // Waits for a reading under way and shows its list.
     void FinishExclusionLoad();
+    // Whether "eliminate.txt" is being read; closing the window calls the reading off.
+    bool ExclusionListLoading() const { return exclusionLoad_ != nullptr; }
     // Puts the valid lines (CP932 bytes) in force at once: the memos show their entries on
     // the main window and the lines whole in the dialog; a long list reaches the memos over
     // the next turns of the event loop.
