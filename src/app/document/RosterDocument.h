@@ -51,7 +51,8 @@ public:
 
     const Roster& Rows() const { return rows_; }
     const _TinyDim& CharDim() const { return charDim_; }
-    const _TinyDim& HitDim() const { return hitDim_; }
+    // What the last check found in each slot, until the numbers change.
+    const HitTable& HitDim() const { return hitDim_; }
     // The roster file the roster was last opened from or saved to through the dialogs.
     QString FileName() const { return origin_.fileName; }
     // The one-line result of the last generation or check.
@@ -162,7 +163,7 @@ private:
 
     Roster rows_;
     _TinyDim charDim_;
-    _TinyDim hitDim_;
+    HitTable hitDim_;
     Origin origin_;
     std::vector<std::filesystem::path> rosterFiles_;
     QString status_;

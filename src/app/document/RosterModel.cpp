@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kColumns = 1 + kSlotCount;
 
-QColor PrizeColour(int code)
+QColor PrizeColour(int rank)
 {
-    switch (code) {
+    switch (rank) {
     case 1: return QColor(255, 0, 0);
     case 2: return QColor(255, 0, 255);
     case 3: return QColor(255, 255, 0);
@@ -37,6 +37,16 @@ QString ShownText(const std::string& bytes)
     if (bytes.size() <= kShownBytes)
         return FromCp932(bytes);
     return FromCp932(bytes.substr(0, kShownBytes)) + QChar(0x2026);
+}
+
+// The colour of a cell: the prize its slot won in the last check, or only just missed; the
+// name column has none.
+QColor CellColour(const RosterDocument& document, const QModelIndex& index)
+{
+    if (index.column() == 0)
+        return PrizeColour(0);
+    const SlotHit hit = document.HitDim().At(index.row(), index.column() - 1);
+    return PrizeColour(hit.kind == HitKind::None ? 0 : hit.rank);
 }
 
 bool HasControlCharacter(const QString& text)
@@ -106,11 +116,11 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
             return row.checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
-        return PrizeColour(column == 0 ? 0 : CodeOfCell(document_.HitDim(), column - 1, index.row()));
+        return CellColour(document_, index);
     case Qt::ForegroundRole:
         // The background is always forced, so the text colour is too: a dark desktop
         // palette's light text would vanish on it.
-        return ContrastingText(PrizeColour(column == 0 ? 0 : CodeOfCell(document_.HitDim(), column - 1, index.row())));
+        return ContrastingText(CellColour(document_, index));
     default:
         return {};
     }
