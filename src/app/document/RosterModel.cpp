@@ -1,7 +1,7 @@
 #include "document/RosterModel.h"
 
 #include "platform/Look.h"
-#include "Prize.h"
+#include "document/PrizeColours.h"
 #include "document/RosterDocument.h"
 #include "platform/TextConversion.h"
 
@@ -15,18 +15,6 @@ namespace pykora {
 namespace {
 
 constexpr int kColumns = 1 + kSlotCount;
-
-QColor PrizeColour(int rank)
-{
-    switch (rank) {
-    case 1: return QColor(255, 0, 0);
-    case 2: return QColor(255, 0, 255);
-    case 3: return QColor(255, 255, 0);
-    case 4: return QColor(0, 255, 0);
-    case 5: return QColor(0, 255, 255);
-    default: return QColor(254, 255, 255);
-    }
-}
 
 // A cell shows at most the start of a very long text (a file may hold anything); the
 // bytes themselves stay whole.
@@ -45,8 +33,7 @@ QColor CellColour(const RosterDocument& document, const QModelIndex& index)
 {
     if (index.column() == 0)
         return PrizeColour(0);
-    const SlotHit hit = document.HitDim().At(index.row(), index.column() - 1);
-    return PrizeColour(hit.kind == HitKind::None ? 0 : hit.rank);
+    return HitColour(document.HitDim().At(index.row(), index.column() - 1));
 }
 
 bool HasControlCharacter(const QString& text)

@@ -141,7 +141,8 @@ private:
     void SetUpButtons();
     void ApplyFonts();
     void LayOutOptionPanel();
-    void SetUpWinningNumbers();
+    // The winning-number boxes and the legend of the prize colours (PrizeCheck.cpp).
+    void SetUpChecks();
     void SetUpStats();
     // The buttons that need a roster follow the document.
     void FollowDocument();

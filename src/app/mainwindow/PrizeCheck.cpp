@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "platform/Platform.h"
 #include "Prize.h"
+#include "document/PrizeColours.h"
 #include "document/RosterDocument.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <functional>
@@ -86,8 +88,13 @@ std::string BoxText(const QLineEdit* box)
 
 }  // namespace
 
-void MainWindow::SetUpWinningNumbers()
+void MainWindow::SetUpChecks()
 {
+    // The legend beside the check button shows the colours the list shows.
+    QLabel* const legend[] = {ui->Pnl1, ui->Pnl2, ui->Pnl3, ui->Pnl4, ui->Pnl5};
+    for (int rank = 1; rank <= 5; ++rank)
+        ShowPrizeColour(legend[rank - 1], rank);
+
     auto install = [this](QLineEdit* box, bool commaAllowed, void (MainWindow::*keyPress)(QChar&)) {
         auto filter = [this, keyPress](QChar& key) { (this->*keyPress)(key); };
         box->installEventFilter(new KeyPressFilter(filter, box));
