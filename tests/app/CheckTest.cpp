@@ -313,6 +313,58 @@ private slots:
         }
     }
 
+    // The hit-result button stands for the last check that ran, wherever it was run from;
+    // what happens to the rows after a prize check leaves it, opening a roster afresh and a
+    // near-pin check end it.
+    void saveHitFollowsTheLastCheck_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("a roster opened") << "open" << false;
+        QTest::newRow("a missing file opened") << "open missing" << false;
+        QTest::newRow("a roster dropped") << "drop" << true;
+        QTest::newRow("numbers generated") << "generate" << true;
+        QTest::newRow("a character added, then undone") << "add undo" << true;
+        QTest::newRow("a refused check") << "refused" << true;
+        QTest::newRow("a near-pin check") << "near" << false;
+        QTest::newRow("a near-pin check, then the document's own check") << "near document" << true;
+    }
+
+    void saveHitFollowsTheLastCheck()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, enabled);
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        click("BtCheck");
+        QVERIFY(button("BtSaveHit")->isEnabled());
+
+        if (then == QStringLiteral("open")) {
+            openRoster(kGoldenRoster);
+        } else if (then == QStringLiteral("open missing")) {
+            AnswerFileDialog(path("missing.txt"));
+            click("BtOpen");
+        } else if (then == QStringLiteral("drop")) {
+            window->WMDropFiles({path("roster.txt")});
+        } else if (then == QStringLiteral("generate")) {
+            SetPauseScale(0);
+            click("BtMakeNo");
+        } else if (then == QStringLiteral("add undo")) {
+            click("BtNew");
+            QVERIFY(document->Undo());
+        } else if (then == QStringLiteral("refused")) {
+            type("EdLuckyNum5", QString());
+            click("BtCheck");
+        } else if (then.startsWith(QStringLiteral("near"))) {
+            click("BtNearCheck");
+            QVERIFY(!button("BtSaveHit")->isEnabled());
+            if (then.endsWith(QStringLiteral("document")))
+                document->CheckPrizes({"12345"});
+        }
+        QCOMPARE(button("BtSaveHit")->isEnabled(), enabled);
+        QCOMPARE(document->CanSaveHitResults(), enabled);
+    }
+
     // The legend beside the check button and the list's cells show each rank in one colour,
     // under a dark palette too, with text that reads on it.
     void legendShowsTheListsColours_data()

@@ -63,8 +63,9 @@ public:
     QString RandomDigits(int count);
 
     // Reads a roster file in place of the rows; no file at the path empties them. With
-    // adoptName the path becomes the document's file name. Throws when the file cannot be
-    // read, leaving everything as it was.
+    // adoptName the path becomes the document's file name and the roster starts afresh:
+    // nothing of an earlier check is left to save. Throws when the file cannot be read,
+    // leaving everything as it was.
     RosterLoadResult Open(const QString& path, bool adoptName);
     // Writes the rows (throws when the file cannot be written); the roster then counts as
     // unchanged.
@@ -95,6 +96,10 @@ public:
     void ClearHits();
     PrizeCounts CheckPrizes(const std::vector<std::string>& winningList);
     NearPinCounts CheckNearPins(const NearPinNumbers& numbers);
+    // Whether the hit-result file has a check to stand for: the last check to run was a prize
+    // check. Its colours may have gone since (the file then holds the names alone); a
+    // near-pin check or a roster opened afresh ends it.
+    bool CanSaveHitResults() const { return prizeChecked_; }
     void SaveHitResults(const QString& path) const;
     // Whether the path is a roster file: the one the roster is saved to, or any file read or
     // written as a roster since the start (by path, link or hard link).
@@ -129,6 +134,7 @@ signals:
     // Texts of rows first to last changed (names, numbers, check marks).
     void rowsChanged(int first, int last);
     void slotChanged(int row, int slot);
+    // The check table changed, or whether it can be saved.
     void hitsChanged();
     void statusChanged(const QString& text);
     void fileNameChanged(const QString& fileName);
@@ -164,6 +170,7 @@ private:
     Roster rows_;
     _TinyDim charDim_;
     HitTable hitDim_;
+    bool prizeChecked_ = false;
     Origin origin_;
     std::vector<std::filesystem::path> rosterFiles_;
     QString status_;

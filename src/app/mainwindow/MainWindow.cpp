@@ -464,7 +464,6 @@ void MainWindow::BtOpenClick()
     platform_.ProcessMessages();
     OpenRoster(*path, true);
     saveFileName_ = *path;
-    ui->BtSaveHit->setEnabled(false);
 }
 
 void MainWindow::BtSaveClick()

@@ -141,7 +141,8 @@ private:
     void SetUpButtons();
     void ApplyFonts();
     void LayOutOptionPanel();
-    // The winning-number boxes and the legend of the prize colours (PrizeCheck.cpp).
+    // The winning-number boxes, the legend of the prize colours and the hit-result button
+    // (PrizeCheck.cpp).
     void SetUpChecks();
     void SetUpStats();
     // The buttons that need a roster follow the document.

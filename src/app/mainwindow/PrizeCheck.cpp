@@ -95,6 +95,11 @@ void MainWindow::SetUpChecks()
     for (int rank = 1; rank <= 5; ++rank)
         ShowPrizeColour(legend[rank - 1], rank);
 
+    // The hit-result button follows the document's last check.
+    connect(&document_, &RosterDocument::hitsChanged, this,
+            [this] { ui->BtSaveHit->setEnabled(document_.CanSaveHitResults()); });
+    ui->BtSaveHit->setEnabled(document_.CanSaveHitResults());
+
     auto install = [this](QLineEdit* box, bool commaAllowed, void (MainWindow::*keyPress)(QChar&)) {
         auto filter = [this, keyPress](QChar& key) { (this->*keyPress)(key); };
         box->installEventFilter(new KeyPressFilter(filter, box));
@@ -161,8 +166,6 @@ void MainWindow::BtCheckClick()
         platform_.ShowInfo(QStringLiteral("１等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
     else if (result.counts[1] > 0)
         platform_.ShowInfo(QStringLiteral("２等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
-
-    ui->BtSaveHit->setEnabled(true);
 }
 
 void MainWindow::BtNearCheckClick()
@@ -185,9 +188,6 @@ void MainWindow::BtNearCheckClick()
         platform_.ShowInfo(QStringLiteral("惜しい！１等ニアピン賞！\nでも何も貰えませんっ(ノ∀`)"), title);
     else if (result.second > 0)
         platform_.ShowInfo(QStringLiteral("もうちょい！２等ニアピン賞！\nあと１歩届かなかったな・・・"), title);
-
-    // Near misses are not for the hit-result file.
-    ui->BtSaveHit->setEnabled(false);
 }
 
 void MainWindow::BtSaveHitClick()
