@@ -89,6 +89,7 @@ public:
 
     // One run of generation over every row against the exclusion list in force. The hooks
     // let the window repaint; the rows and slots changed are announced before each of them.
+    // Options that ask for both targets are refused before anything changes.
     GenerationResult Generate(const GenerationOptions& options, const GenerationHooks& hooks);
     bool Generating() const { return generating_; }
 
