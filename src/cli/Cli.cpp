@@ -625,11 +625,12 @@ UsageError WinningNumbersError(const Arguments& args, std::string_view windowMes
     return error;
 }
 
-void PrintCodes(const _TinyDim& hitDim, std::size_t rowCount, std::ostream& out)
+// One line per character, the code of each slot: the rank won or only just missed, 0 for none.
+void PrintCodes(const HitTable& hits, std::ostream& out)
 {
-    for (std::size_t r = 0; r < rowCount; ++r) {
+    for (int r = 0; r < hits.Count(); ++r) {
         for (int s = 0; s < kSlotCount; ++s)
-            out << (s == 0 ? "" : "\t") << hitDim.Data(s, static_cast<int>(r));
+            out << (s == 0 ? "" : "\t") << hits.At(r, s).Code();
         out << '\n';
     }
 }
@@ -651,14 +652,14 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err)
     RefuseOutputOverRoster(rosterPath, hitsPath);
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);
-    _TinyDim hitDim;
-    const PrizeCounts counts = CheckPrizes(roster.rows, list.numbers, hitDim);
+    HitTable hits;
+    const PrizeCounts counts = CheckPrizes(roster.rows, list.numbers, hits);
     if (hitsPath)
-        WriteOutput(*hitsPath, HitResultsText(roster.rows, hitDim), out);
+        WriteOutput(*hitsPath, HitResultsText(roster.rows, hits), out);
 
     ReportStream(hitsPath, out, err) << PrizeSummary(counts) << '\n';
     if (args.Has("--codes"))
-        PrintCodes(hitDim, roster.rows.size(), out);
+        PrintCodes(hits, out);
     return kExitDone;
 }
 
@@ -670,11 +671,11 @@ int NearPin(const Arguments& args, std::ostream& out, std::ostream& err)
         throw WinningNumbersError(args, messages::kNearPinWinningNumbers, 2);
 
     const LoadedRoster roster = ReadRoster(rosterPath, err);
-    _TinyDim hitDim;
-    const NearPinCounts counts = CheckNearPins(roster.rows, numbers.first, numbers.seconds, hitDim);
+    HitTable hits;
+    const NearPinCounts counts = CheckNearPins(roster.rows, numbers.first, numbers.seconds, hits);
     out << NearPinSummary(counts) << '\n';
     if (args.Has("--codes"))
-        PrintCodes(hitDim, roster.rows.size(), out);
+        PrintCodes(hits, out);
     return kExitDone;
 }
 

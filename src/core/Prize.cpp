@@ -2,6 +2,7 @@
 
 #include "Cp932.h"
 #include "TextFile.h"
+#include "TinyDim.h"
 
 #include <climits>
 
@@ -156,37 +157,58 @@ int NearPinOfNumber(std::string_view number, std::string_view firstPrize,
     return code;
 }
 
-PrizeCounts CheckPrizes(const Roster& rows, const std::vector<std::string>& list, _TinyDim& hitDim)
+SlotHit SlotHit::Won(int rank)
 {
-    hitDim.Clear();
+    if (rank < 1 || rank > kRanks)
+        return {};
+    return {HitKind::Prize, static_cast<std::uint8_t>(rank)};
+}
+
+SlotHit SlotHit::Missed(int rank)
+{
+    if (rank < 1 || rank > 2)
+        return {};
+    return {HitKind::NearPin, static_cast<std::uint8_t>(rank)};
+}
+
+SlotHit HitTable::At(int row, int slot) const
+{
+    if (row < 0 || row >= Count() || slot < 0 || slot >= kSlotCount)
+        return {};
+    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(slot)];
+}
+
+PrizeCounts CheckPrizes(const Roster& rows, const std::vector<std::string>& list, HitTable& hits)
+{
+    hits.Clear();
     PrizeCounts result;
     for (const RosterRow& row : rows) {
-        const int r = hitDim.AddRow();
-        for (int s = 0; s < kSlotCount; ++s) {
-            const int code = PrizeOfNumber(row.orbs[static_cast<std::size_t>(s)], list);
-            hitDim.SetData(s, r, std::to_string(code));
-            if (code >= 1 && code <= kRanks)
-                ++result.counts[static_cast<std::size_t>(code - 1)];
+        HitTable::Row found;
+        for (std::size_t s = 0; s < found.size(); ++s) {
+            found[s] = SlotHit::Won(PrizeOfNumber(row.orbs[s], list));
+            if (found[s].kind == HitKind::Prize)
+                ++result.counts[static_cast<std::size_t>(found[s].rank) - 1];
         }
+        hits.Append(found);
     }
     return result;
 }
 
 NearPinCounts CheckNearPins(const Roster& rows, std::string_view firstPrize,
-                            const std::vector<std::string>& secondPrizes, _TinyDim& hitDim)
+                            const std::vector<std::string>& secondPrizes, HitTable& hits)
 {
-    hitDim.Clear();
+    hits.Clear();
     NearPinCounts result;
     for (const RosterRow& row : rows) {
-        const int r = hitDim.AddRow();
-        for (int s = 0; s < kSlotCount; ++s) {
-            const int code = NearPinOfNumber(row.orbs[static_cast<std::size_t>(s)], firstPrize, secondPrizes);
-            hitDim.SetData(s, r, std::to_string(code));
-            if (code == 1)
+        HitTable::Row found;
+        for (std::size_t s = 0; s < found.size(); ++s) {
+            found[s] = SlotHit::Missed(NearPinOfNumber(row.orbs[s], firstPrize, secondPrizes));
+            if (found[s].rank == 1)
                 ++result.first;
-            else if (code == 2)
+            else if (found[s].rank == 2)
                 ++result.second;
         }
+        hits.Append(found);
     }
     return result;
 }
@@ -211,19 +233,12 @@ std::string NearPinSummary(const NearPinCounts& counts)
            " 本" + " ニアピンしました。";
 }
 
-int CodeOfCell(const _TinyDim& hitDim, int column, int row)
+void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const HitTable& hits)
 {
-    if (column < 0 || row < 0 || row >= hitDim.Count() || column >= hitDim.ColCount())
-        return 0;
-    return StrToIntDef(hitDim.Data(column, row), 0);
+    WriteFileBytes(path, HitResultsText(rows, hits));
 }
 
-void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const _TinyDim& hitDim)
-{
-    WriteFileBytes(path, HitResultsText(rows, hitDim));
-}
-
-std::string HitResultsText(const Roster& rows, const _TinyDim& hitDim)
+std::string HitResultsText(const Roster& rows, const HitTable& hits)
 {
     // The header goes to the file in its code page; converted once.
     static const std::vector<std::string> header = [] {
@@ -243,10 +258,10 @@ std::string HitResultsText(const Roster& rows, const _TinyDim& hitDim)
         const int a = table.AddRow();
         table.SetData(0, a, row.name);
         for (int s = 0; s < kSlotCount; ++s) {
-            const int rank = CodeOfCell(hitDim, s, static_cast<int>(r));
-            // Only prize codes have a field; anything else in the table wins nothing here.
-            if (rank < 1 || rank > kRanks)
+            const SlotHit hit = hits.At(static_cast<int>(r), s);
+            if (hit.kind != HitKind::Prize)
                 continue;
+            const int rank = hit.rank;
             std::string field = table.Data(rank, a);
             if (!field.empty())
                 field += ',';

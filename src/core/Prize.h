@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Roster.h"
-#include "TinyDim.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -68,6 +68,39 @@ int NearPinOfNumber(std::string_view number, std::string_view firstPrize, std::s
 int NearPinOfNumber(std::string_view number, std::string_view firstPrize,
                     const std::vector<std::string>& secondPrizes);
 
+// What a check made of one number slot: the prize it won, or, after the near-pin check, the
+// prize it missed by one place.
+enum class HitKind : std::uint8_t { None, Prize, NearPin };
+
+struct SlotHit {
+    HitKind kind = HitKind::None;
+    // The prize won (1 to 5) or only just missed (1 or 2); 0 with HitKind::None.
+    std::uint8_t rank = 0;
+
+    static SlotHit Won(int rank);
+    static SlotHit Missed(int rank);
+    // The slot's code as the command line prints it: the rank, 0 for nothing.
+    int Code() const { return rank; }
+    friend bool operator==(const SlotHit&, const SlotHit&) = default;
+};
+
+// The result of the last check: one row per roster row, one entry per number slot.
+class HitTable {
+public:
+    using Row = std::array<SlotHit, kSlotCount>;
+
+    // The number of rows checked; 0 once the table is emptied.
+    int Count() const { return static_cast<int>(rows_.size()); }
+    // The slot's result; nothing outside the table (an emptied table or rows added since).
+    SlotHit At(int row, int slot) const;
+
+    void Clear() { rows_.clear(); }
+    void Append(const Row& row) { rows_.push_back(row); }
+
+private:
+    std::vector<Row> rows_;
+};
+
 // The slots that won each rank, counts[0] for the 1st prize.
 struct PrizeCounts {
     std::array<int, 5> counts{};
@@ -79,27 +112,25 @@ struct NearPinCounts {
     int second = 0;
 };
 
-// Empties hitDim, then writes the prize code of every slot, one row per roster row and one
-// column per slot, and counts each slot at its best rank.
-PrizeCounts CheckPrizes(const Roster& rows, const std::vector<std::string>& list, _TinyDim& hitDim);
+// Replaces the table's rows with the prize of every slot, one row per roster row, and counts
+// each slot at its best rank.
+PrizeCounts CheckPrizes(const Roster& rows, const std::vector<std::string>& list, HitTable& hits);
 
-// Empties hitDim, then writes the near-pin code of every slot and counts them.
+// Replaces the table's rows with the near pin of every slot and counts them.
 NearPinCounts CheckNearPins(const Roster& rows, std::string_view firstPrize,
-                            const std::vector<std::string>& secondPrizes, _TinyDim& hitDim);
+                            const std::vector<std::string>& secondPrizes, HitTable& hits);
 
 // The status-bar lines of the two checks (UTF-8).
 std::string PrizeSummary(const PrizeCounts& counts);
 std::string NearPinSummary(const NearPinCounts& counts);
 
-// The code in a cell of the check table: 0 outside the table or when the text is no integer.
-int CodeOfCell(const _TinyDim& hitDim, int column, int row);
-
 // Writes the hit-result file: a header line, then one line per roster row with the name and
 // the numbers that won the 1st to 5th prize, comma-joined in slot order; six tab-separated
-// fields on every line, CP932, CR LF. Throws FileCreateError; the old file stays whole then.
-void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const _TinyDim& hitDim);
+// fields on every line, CP932, CR LF. Near misses are no prize and have no field. Throws
+// FileCreateError; the old file stays whole then.
+void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const HitTable& hits);
 
 // What SaveHitResults writes.
-std::string HitResultsText(const Roster& rows, const _TinyDim& hitDim);
+std::string HitResultsText(const Roster& rows, const HitTable& hits);
 
 }  // namespace pykora

@@ -4,6 +4,7 @@
 #include "platform/TextConversion.h"
 #include "mainwindow/MainWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QColor>
 #include <QDir>
@@ -13,9 +14,11 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -307,6 +310,99 @@ private slots:
             QCOMPARE(colour(0, c), row0[c]);
             QCOMPARE(colour(1, c), kNearWhite);
             QCOMPARE(colour(2, c), row2[c]);
+        }
+    }
+
+    // The hit-result button stands for the last check that ran, wherever it was run from;
+    // what happens to the rows after a prize check leaves it, opening a roster afresh and a
+    // near-pin check end it.
+    void saveHitFollowsTheLastCheck_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("a roster opened") << "open" << false;
+        QTest::newRow("a missing file opened") << "open missing" << false;
+        QTest::newRow("a roster dropped") << "drop" << true;
+        QTest::newRow("numbers generated") << "generate" << true;
+        QTest::newRow("a character added, then undone") << "add undo" << true;
+        QTest::newRow("a refused check") << "refused" << true;
+        QTest::newRow("a near-pin check") << "near" << false;
+        QTest::newRow("a near-pin check, then the document's own check") << "near document" << true;
+    }
+
+    void saveHitFollowsTheLastCheck()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, enabled);
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        click("BtCheck");
+        QVERIFY(button("BtSaveHit")->isEnabled());
+
+        if (then == QStringLiteral("open")) {
+            openRoster(kGoldenRoster);
+        } else if (then == QStringLiteral("open missing")) {
+            AnswerFileDialog(path("missing.txt"));
+            click("BtOpen");
+        } else if (then == QStringLiteral("drop")) {
+            window->WMDropFiles({path("roster.txt")});
+        } else if (then == QStringLiteral("generate")) {
+            SetPauseScale(0);
+            click("BtMakeNo");
+        } else if (then == QStringLiteral("add undo")) {
+            click("BtNew");
+            QVERIFY(document->Undo());
+        } else if (then == QStringLiteral("refused")) {
+            type("EdLuckyNum5", QString());
+            click("BtCheck");
+        } else if (then.startsWith(QStringLiteral("near"))) {
+            click("BtNearCheck");
+            QVERIFY(!button("BtSaveHit")->isEnabled());
+            if (then.endsWith(QStringLiteral("document")))
+                document->CheckPrizes({"12345"});
+        }
+        QCOMPARE(button("BtSaveHit")->isEnabled(), enabled);
+        QCOMPARE(document->CanSaveHitResults(), enabled);
+    }
+
+    // The legend beside the check button and the list's cells show each rank in one colour,
+    // under a dark palette too, with text that reads on it.
+    void legendShowsTheListsColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void legendShowsTheListsColours()
+    {
+        QFETCH(bool, dark);
+        const QPalette light = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        if (dark)
+            QApplication::setPalette(guitest::DarkPalette());
+        // Orb01 wins the 1st prize, Orb02 the 2nd, and so on.
+        openRoster("a\t12345\t92345\t99345\t99945\t99995\r\n");
+        type("EdLuckyNum", QStringLiteral("12345"));
+        type("EdLuckyNum2", QStringLiteral("2345"));
+        type("EdLuckyNum3", QStringLiteral("345"));
+        type("EdLuckyNum4", QStringLiteral("45"));
+        type("EdLuckyNum5", QStringLiteral("5"));
+        click("BtCheck");
+
+        const QList<QColor> expected{kRed, kFuchsia, kYellow, kLime, kAqua};
+        for (int rank = 1; rank <= 5; ++rank) {
+            QCOMPARE(colour(0, rank), expected[rank - 1]);
+            auto* panel = find<QLabel>(QByteArray("Pnl").append(QByteArray::number(rank)).constData());
+            // Left of the centred caption the panel shows its face.
+            const QImage image = panel->grab().toImage();
+            QCOMPARE(QColor(image.pixel(4, image.height() / 2)), expected[rank - 1]);
+            // The caption's darkest pixels are the text: it reads on the face.
+            int darkest = 255;
+            for (int y = 3; y < image.height() - 3; ++y)
+                for (int x = 3; x < image.width() - 3; ++x)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            QVERIFY2(darkest < 80, qPrintable(QStringLiteral("%1: %2").arg(rank).arg(darkest)));
         }
     }
 

@@ -85,7 +85,7 @@ private:
         for (int r = 0; r < static_cast<int>(document->Rows().size()); ++r) {
             QStringList codes;
             for (int s = 0; s < pykora::kSlotCount; ++s)
-                codes.append(QString::fromStdString(document->HitDim().Data(s, r)));
+                codes.append(QString::number(document->HitDim().At(r, s).Code()));
             lines.append(codes.join(QLatin1Char('\t')));
         }
         return lines;

@@ -126,7 +126,8 @@ private slots:
         everyNumberWins(5);
         QCOMPARE(model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 255));
         auto* saveHit = window->findChild<QToolButton*>(QStringLiteral("BtSaveHit"));
-        saveHit->setEnabled(true);
+        // The document's own check counts as the button's.
+        QVERIFY(saveHit->isEnabled());
 
         openAndRun(0, [&] {
             edit("EdChar")->setText(QString());

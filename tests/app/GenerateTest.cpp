@@ -242,6 +242,7 @@ private slots:
         const pykora::Roster before = document->Rows();
         everyNumberWins(5);
         document->SetStatusText(QStringLiteral("earlier"));
+        const int steps = document->UndoCount();
         box("CbHit5")->setChecked(true);
         box("CbHitZou")->setChecked(true);
         generate();
@@ -252,6 +253,7 @@ private slots:
         QCOMPARE(document->Rows(), before);
         QCOMPARE(colour(1, 10), QColor(0, 255, 255));
         QCOMPARE(statusText(), QStringLiteral("earlier"));
+        QCOMPARE(document->UndoCount(), steps);
         QVERIFY(window->isEnabled());
     }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 using namespace pykora;
 
@@ -36,6 +39,26 @@ Roster GoldenRoster()
         Row("\x95\x5c\xc3\xbd\xc4", {"12345", "92345", "42345", "00005", "12340", "11105", "11150", "12345",
                                      "99999", "99999"}),
     };
+}
+
+// What a slot holds after a prize check won rank (0: nothing), and after a near-pin check
+// that only just missed it.
+SlotHit Won(int rank)
+{
+    return rank == 0 ? SlotHit{} : SlotHit{HitKind::Prize, static_cast<std::uint8_t>(rank)};
+}
+
+SlotHit Missed(int rank)
+{
+    return rank == 0 ? SlotHit{} : SlotHit{HitKind::NearPin, static_cast<std::uint8_t>(rank)};
+}
+
+HitTable TableOf(std::initializer_list<HitTable::Row> rows)
+{
+    HitTable table;
+    for (const HitTable::Row& row : rows)
+        table.Append(row);
+    return table;
 }
 
 }  // namespace
@@ -238,48 +261,51 @@ TEST(Prize, NearPinOfNumberAgainstSeveralSecondPrizes)
     EXPECT_EQ(NearPinOfNumber("99999", "12345", seconds), 0);
 }
 
-TEST(Prize, CheckPrizesWritesEveryCodeAndCountsTheBestRankOnce)
+TEST(Prize, CheckPrizesMarksEverySlotAndCountsTheBestRankOnce)
 {
-    _TinyDim hitDim;
     // A previous result must not survive.
+    HitTable hits;
     for (int i = 0; i < 5; ++i)
-        hitDim.SetData(12, hitDim.AddRow(), "1");
+        hits.Append(HitTable::Row{Missed(1), Won(1)});
 
-    const PrizeCounts result = CheckPrizes(GoldenRoster(), GoldenList(), hitDim);
-    ASSERT_EQ(hitDim.Count(), 3);
-    EXPECT_EQ(hitDim.ColCount(), kSlotCount);
-    const char* expected[3][kSlotCount] = {
-        {"0", "5", "0", "3", "0", "0", "5", "0", "0", "0"},
-        {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"},
-        {"1", "2", "2", "4", "5", "4", "5", "1", "0", "0"},
+    const PrizeCounts result = CheckPrizes(GoldenRoster(), GoldenList(), hits);
+    ASSERT_EQ(hits.Count(), 3);
+    const int expected[3][kSlotCount] = {
+        {0, 5, 0, 3, 0, 0, 5, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {1, 2, 2, 4, 5, 4, 5, 1, 0, 0},
     };
-    for (int r = 0; r < 3; ++r)
-        for (int s = 0; s < kSlotCount; ++s)
-            EXPECT_EQ(hitDim.Data(s, r), expected[r][s]) << r << "," << s;
+    for (int r = 0; r < 3; ++r) {
+        for (int s = 0; s < kSlotCount; ++s) {
+            EXPECT_EQ(hits.At(r, s), Won(expected[r][s])) << r << "," << s;
+            EXPECT_EQ(hits.At(r, s).Code(), expected[r][s]) << r << "," << s;
+        }
+    }
     EXPECT_EQ(result.counts, (std::array<int, 5>{2, 2, 1, 2, 4}));
 }
 
 TEST(Prize, CheckOfAnEmptyRosterLeavesTheTableEmpty)
 {
-    _TinyDim hitDim;
-    hitDim.AddRow();
-    const PrizeCounts result = CheckPrizes({}, GoldenList(), hitDim);
-    EXPECT_EQ(hitDim.Count(), 0);
+    HitTable hits = TableOf({HitTable::Row{Won(3)}});
+    const PrizeCounts result = CheckPrizes({}, GoldenList(), hits);
+    EXPECT_EQ(hits.Count(), 0);
     EXPECT_EQ(result.counts, (std::array<int, 5>{}));
     EXPECT_EQ(PrizeSummary(result), "１等：0 本、２等：0 本、３等：0 本、４等：0 本、５等：0 本 当選しました。");
 }
 
-TEST(Prize, CheckNearPinsWritesCodesOneAndTwo)
+TEST(Prize, CheckNearPinsMarksTheNearMissesOfTheFirstAndSecondPrize)
 {
     const Roster rows{
         Row("a", {"12395", "16780", "67890", "12345", "16789", "99999", "1239", "", "02345", "11112"}),
     };
-    _TinyDim hitDim;
-    const NearPinCounts result = CheckNearPins(rows, "12345", {"6789", "1111"}, hitDim);
-    ASSERT_EQ(hitDim.Count(), 1);
-    const char* expected[kSlotCount] = {"1", "2", "2", "0", "0", "0", "0", "0", "1", "2"};
-    for (int s = 0; s < kSlotCount; ++s)
-        EXPECT_EQ(hitDim.Data(s, 0), expected[s]) << s;
+    HitTable hits = TableOf({HitTable::Row{Won(1)}, HitTable::Row{Won(2)}});
+    const NearPinCounts result = CheckNearPins(rows, "12345", {"6789", "1111"}, hits);
+    ASSERT_EQ(hits.Count(), 1);
+    const int expected[kSlotCount] = {1, 2, 2, 0, 0, 0, 0, 0, 1, 2};
+    for (int s = 0; s < kSlotCount; ++s) {
+        EXPECT_EQ(hits.At(0, s), Missed(expected[s])) << s;
+        EXPECT_EQ(hits.At(0, s).Code(), expected[s]) << s;
+    }
     EXPECT_EQ(result.first, 2);
     EXPECT_EQ(result.second, 3);
 }
@@ -293,34 +319,46 @@ TEST(Prize, SummaryTexts)
     EXPECT_EQ(NearPinSummary({2, 0}), "１等：2 本、２等：0 本 ニアピンしました。");
 }
 
-TEST(Prize, CodeOfCellReadsZeroForAnythingButAnInteger)
+TEST(Prize, HitTableReadsNothingOutsideItsRows)
 {
-    _TinyDim hitDim;
-    const int r = hitDim.AddRow();
-    hitDim.SetData(0, r, "3");
-    hitDim.SetData(1, r, "x");
-    hitDim.SetData(2, r, "");
-    hitDim.SetData(3, r, "-1");
-    hitDim.AddRow();  // a row holding one empty cell
-    EXPECT_EQ(CodeOfCell(hitDim, 0, 0), 3);
-    EXPECT_EQ(CodeOfCell(hitDim, 1, 0), 0);
-    EXPECT_EQ(CodeOfCell(hitDim, 2, 0), 0);
-    EXPECT_EQ(CodeOfCell(hitDim, 3, 0), -1);
-    EXPECT_EQ(CodeOfCell(hitDim, 4, 0), 0);  // past ColCount
-    EXPECT_EQ(CodeOfCell(hitDim, 3, 1), 0);  // past the row's end
-    EXPECT_EQ(CodeOfCell(hitDim, 0, 2), 0);  // past Count
+    HitTable hits = TableOf({HitTable::Row{Won(3), Missed(2)}});
+    EXPECT_EQ(hits.At(0, 0), Won(3));
+    EXPECT_EQ(hits.At(0, 1), Missed(2));
+    EXPECT_EQ(hits.At(0, 9), SlotHit{});
+    // A table emptied or made before rows were added answers every slot with nothing.
+    for (auto [row, slot] : std::initializer_list<std::pair<int, int>>{{1, 0}, {-1, 0}, {0, -1}, {0, kSlotCount}})
+        EXPECT_EQ(hits.At(row, slot), SlotHit{}) << row << "," << slot;
+    hits.Clear();
+    EXPECT_EQ(hits.Count(), 0);
+    EXPECT_EQ(hits.At(0, 0), SlotHit{});
+    EXPECT_EQ(hits.At(0, 0).Code(), 0);
+}
+
+TEST(Prize, SlotHitsOnlyOfRanksThatExist)
+{
+    EXPECT_EQ(SlotHit::Won(1), Won(1));
+    EXPECT_EQ(SlotHit::Won(5), Won(5));
+    EXPECT_EQ(SlotHit::Missed(2), Missed(2));
+    for (int rank : {0, -1, 6})
+        EXPECT_EQ(SlotHit::Won(rank), SlotHit{}) << rank;
+    for (int rank : {0, 3})
+        EXPECT_EQ(SlotHit::Missed(rank), SlotHit{}) << rank;
 }
 
 TEST(Prize, HitResultFileMatchesTheGoldenBytes)
 {
     TempFolder folder;
     const Roster rows = GoldenRoster();
-    _TinyDim hitDim;
-    CheckPrizes(rows, GoldenList(), hitDim);
-    SaveHitResults(folder / "hits.txt", rows, hitDim);
+    HitTable hits;
+    CheckPrizes(rows, GoldenList(), hits);
+    const HitTable checked = hits;
+    SaveHitResults(folder / "hits.txt", rows, hits);
     EXPECT_EQ(ReadBytes(folder / "hits.txt"), ReadBytes(TestData("hit_results.txt")));
     // Saving reads the table and changes nothing in it.
-    EXPECT_EQ(hitDim.Count(), 3);
+    ASSERT_EQ(hits.Count(), checked.Count());
+    for (int r = 0; r < hits.Count(); ++r)
+        for (int s = 0; s < kSlotCount; ++s)
+            EXPECT_EQ(hits.At(r, s), checked.At(r, s)) << r << "," << s;
 }
 
 TEST(Prize, HitResultFileWithoutResultsOrCharacters)
@@ -329,29 +367,24 @@ TEST(Prize, HitResultFileWithoutResultsOrCharacters)
                                "\x82R\x93\x99\t\x82S\x93\x99\t\x82T\x93\x99\r\n";
     TempFolder folder;
 
-    SaveHitResults(folder / "none.txt", {}, _TinyDim());
+    SaveHitResults(folder / "none.txt", {}, HitTable());
     EXPECT_EQ(ReadBytes(folder / "none.txt"), header);
 
-    // An emptied table (or one shorter than the roster) reads as no prize; codes that name
-    // no rank are left out rather than growing the line past six fields.
-    _TinyDim hitDim;
-    const int r = hitDim.AddRow();
-    hitDim.SetData(0, r, "7");
-    hitDim.SetData(1, r, "-1");
-    hitDim.SetData(2, r, "x");
-    hitDim.SetData(3, r, "5");
+    // An emptied table (or one shorter than the roster) reads as no prize, and near misses
+    // win nothing.
+    const HitTable hits = TableOf({HitTable::Row{Missed(1), Missed(2), SlotHit{}, Won(5)}});
     const Roster rows{Row("A", {"11111", "22222", "33333", "44444"}), Row("B", {"55555"})};
-    SaveHitResults(folder / "stale.txt", rows, hitDim);
+    SaveHitResults(folder / "stale.txt", rows, hits);
     EXPECT_EQ(ReadBytes(folder / "stale.txt"), header + "A\t\t\t\t\t44444\r\nB\t\t\t\t\t\r\n");
 }
 
 TEST(Prize, HitResultFileThatCannotBeCreatedThrowsAndKeepsTheOldFile)
 {
     TempFolder folder;
-    EXPECT_THROW(SaveHitResults(folder / "missing" / "hits.txt", {}, _TinyDim()), FileCreateError);
+    EXPECT_THROW(SaveHitResults(folder / "missing" / "hits.txt", {}, HitTable()), FileCreateError);
 
     // A folder standing where the file should go stays a folder.
     std::filesystem::create_directory(folder / "taken.txt");
-    EXPECT_THROW(SaveHitResults(folder / "taken.txt", {}, _TinyDim()), FileCreateError);
+    EXPECT_THROW(SaveHitResults(folder / "taken.txt", {}, HitTable()), FileCreateError);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.txt"));
 }

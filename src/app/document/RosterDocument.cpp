@@ -257,6 +257,8 @@ RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const
     emit aboutToReplaceRows();
     hitDim_.Clear();
     rows_ = std::move(loaded);
+    if (adoptName)
+        prizeChecked_ = false;
     emit rowsReplaced();
     emit hitsChanged();
     if (result.fileExisted)
@@ -379,6 +381,7 @@ void RosterDocument::ClearHits()
 PrizeCounts RosterDocument::CheckPrizes(const std::vector<std::string>& winningList)
 {
     const PrizeCounts counts = pykora::CheckPrizes(rows_, winningList, hitDim_);
+    prizeChecked_ = true;
     SetStatusText(FromUtf8(PrizeSummary(counts)));
     emit hitsChanged();
     return counts;
@@ -387,6 +390,8 @@ PrizeCounts RosterDocument::CheckPrizes(const std::vector<std::string>& winningL
 NearPinCounts RosterDocument::CheckNearPins(const NearPinNumbers& numbers)
 {
     const NearPinCounts counts = pykora::CheckNearPins(rows_, numbers.first, numbers.seconds, hitDim_);
+    // Near misses are not for the hit-result file.
+    prizeChecked_ = false;
     SetStatusText(FromUtf8(NearPinSummary(counts)));
     emit hitsChanged();
     return counts;

@@ -49,7 +49,8 @@ public:
     ~RosterDocument() override;
 
     const Roster& Rows() const { return rows_; }
-    const _TinyDim& HitDim() const { return hitDim_; }
+    // What the last check found in each slot, until the numbers change.
+    const HitTable& HitDim() const { return hitDim_; }
     // The roster file the roster was last opened from or saved to through the dialogs.
     QString FileName() const { return origin_.fileName; }
     // The one-line result of the last generation or check.
@@ -60,8 +61,9 @@ public:
     QString RandomDigits(int count);
 
     // Reads a roster file in place of the rows; no file at the path empties them. With
-    // adoptName the path becomes the document's file name. Throws when the file cannot be
-    // read, leaving everything as it was.
+    // adoptName the path becomes the document's file name and the roster starts afresh:
+    // nothing of an earlier check is left to save. Throws when the file cannot be read,
+    // leaving everything as it was.
     RosterLoadResult Open(const QString& path, bool adoptName);
     // Reads a recovery copy in place of the rows, as one step; the roster then counts as
     // changed (its file does not hold it) and keeps its file name.
@@ -92,6 +94,7 @@ public:
 
     // One run of generation over every row against the exclusion list in force. The hooks
     // let the window repaint; the rows and slots changed are announced before each of them.
+    // Options that ask for both targets are refused before anything changes.
     GenerationResult Generate(const GenerationOptions& options, const GenerationHooks& hooks);
     bool Generating() const { return generating_; }
 
@@ -99,6 +102,10 @@ public:
     void ClearHits();
     PrizeCounts CheckPrizes(const std::vector<std::string>& winningList);
     NearPinCounts CheckNearPins(const NearPinNumbers& numbers);
+    // Whether the hit-result file has a check to stand for: the last check to run was a prize
+    // check. Its colours may have gone since (the file then holds the names alone); a
+    // near-pin check or a roster opened afresh ends it.
+    bool CanSaveHitResults() const { return prizeChecked_; }
     void SaveHitResults(const QString& path) const;
     // Whether the path is a roster file: the one the roster is saved to, or any file read or
     // written as a roster since the start (by path, link or hard link).
@@ -133,6 +140,7 @@ signals:
     // Texts of rows first to last changed (names, numbers, check marks).
     void rowsChanged(int first, int last);
     void slotChanged(int row, int slot);
+    // The check table changed, or whether it can be saved.
     void hitsChanged();
     void statusChanged(const QString& text);
     void fileNameChanged(const QString& fileName);
@@ -167,7 +175,8 @@ private:
     void NoteModified();
 
     Roster rows_;
-    _TinyDim hitDim_;
+    HitTable hitDim_;
+    bool prizeChecked_ = false;
     Origin origin_;
     std::vector<std::filesystem::path> rosterFiles_;
     QString status_;

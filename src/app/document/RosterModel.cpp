@@ -1,7 +1,7 @@
 #include "document/RosterModel.h"
 
 #include "platform/Look.h"
-#include "Prize.h"
+#include "document/PrizeColours.h"
 #include "document/RosterDocument.h"
 #include "platform/TextConversion.h"
 
@@ -16,18 +16,6 @@ namespace {
 
 constexpr int kColumns = 1 + kSlotCount;
 
-QColor PrizeColour(int code)
-{
-    switch (code) {
-    case 1: return QColor(255, 0, 0);
-    case 2: return QColor(255, 0, 255);
-    case 3: return QColor(255, 255, 0);
-    case 4: return QColor(0, 255, 0);
-    case 5: return QColor(0, 255, 255);
-    default: return QColor(254, 255, 255);
-    }
-}
-
 // A cell shows at most the start of a very long text (a file may hold anything); the
 // bytes themselves stay whole.
 constexpr std::size_t kShownBytes = 512;
@@ -37,6 +25,15 @@ QString ShownText(const std::string& bytes)
     if (bytes.size() <= kShownBytes)
         return FromCp932(bytes);
     return FromCp932(bytes.substr(0, kShownBytes)) + QChar(0x2026);
+}
+
+// The colour of a cell: the prize its slot won in the last check, or only just missed; the
+// name column has none.
+QColor CellColour(const RosterDocument& document, const QModelIndex& index)
+{
+    if (index.column() == 0)
+        return PrizeColour(0);
+    return HitColour(document.HitDim().At(index.row(), index.column() - 1));
 }
 
 }  // namespace
@@ -90,11 +87,11 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
             return row.checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
-        return PrizeColour(column == 0 ? 0 : CodeOfCell(document_.HitDim(), column - 1, index.row()));
+        return CellColour(document_, index);
     case Qt::ForegroundRole:
         // The background is always forced, so the text colour is too: a dark desktop
         // palette's light text would vanish on it.
-        return ContrastingText(PrizeColour(column == 0 ? 0 : CodeOfCell(document_.HitDim(), column - 1, index.row())));
+        return ContrastingText(CellColour(document_, index));
     default:
         return {};
     }

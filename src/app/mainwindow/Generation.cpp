@@ -48,12 +48,6 @@ GenerationOptions MainWindow::OptionStates() const
 
 void MainWindow::BtMakeNoClick()
 {
-    const GenerationOptions options = OptionStates();
-    if (HasTargetConflict(options)) {
-        platform_.ShowInfo(texts::FromCore(messages::kTargetConflict), GenerationTitle());
-        return;
-    }
-
     // Never a run on the list before the file's.
     FinishExclusionLoad();
     GenerationResult result;
@@ -65,7 +59,8 @@ void MainWindow::BtMakeNoClick()
         hooks.pump = [this] { platform_.ProcessMessages(); };
         hooks.pumpSlot = [this](std::size_t, std::size_t) { platform_.ProcessMessages(); };
         hooks.pause = [this](int milliseconds) { platform_.Pause(milliseconds); };
-        result = document_.Generate(options, hooks);
+        // The document refuses options that contradict each other before it changes anything.
+        result = document_.Generate(OptionStates(), hooks);
 
         if (result.outcome == GenerationOutcome::Completed) {
             platform_.ProcessMessages();
@@ -74,6 +69,8 @@ void MainWindow::BtMakeNoClick()
         }
     }
     // The window takes input again first: the box must take its OK click.
+    if (result.outcome == GenerationOutcome::Refused)
+        platform_.ShowInfo(texts::FromCore(messages::kTargetConflict), GenerationTitle());
     if (result.outcome == GenerationOutcome::Aborted)
         platform_.ShowInfo(texts::FromCore(messages::kStatueAbort), GenerationTitle());
     if (std::exchange(closeAfterRun_, false))

@@ -146,7 +146,7 @@ MainWindow::MainWindow(Platform& platform, RosterDocument& document, QWidget* pa
     bind(ui->CbNoFastZero, &QCheckBox::toggled, &MainWindow::CbNoFastZeroClick);
     bind(ui->CbNoZeroRen, &QCheckBox::toggled, &MainWindow::CbNoFastZeroClick);
     bind(ui->BtDelNoEdit, &QToolButton::clicked, &MainWindow::BtDelNoEditClick);
-    SetUpWinningNumbers();
+    SetUpChecks();
     bind(ui->EdLuckyNum, &QLineEdit::textChanged, &MainWindow::EdLuckyNumChange);
     bind(ui->BtLuckyNum5, &QToolButton::clicked, &MainWindow::BtLuckyNum5Click);
     bind(ui->BtCheck, &QToolButton::clicked, &MainWindow::BtCheckClick);
@@ -434,7 +434,6 @@ void MainWindow::BtOpenClick()
     platform_.ProcessMessages();
     OpenRoster(*path, true);
     saveFileName_ = *path;
-    ui->BtSaveHit->setEnabled(false);
 }
 
 void MainWindow::BtSaveClick()

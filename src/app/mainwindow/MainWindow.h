@@ -143,7 +143,9 @@ private:
     void SetUpButtons();
     void ApplyFonts();
     void LayOutOptionPanel();
-    void SetUpWinningNumbers();
+    // The winning-number boxes, the legend of the prize colours and the hit-result button
+    // (PrizeCheck.cpp).
+    void SetUpChecks();
     void SetUpStats();
     // The buttons that need a roster follow the document.
     void FollowDocument();

@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "platform/Platform.h"
 #include "Prize.h"
+#include "document/PrizeColours.h"
 #include "document/RosterDocument.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <functional>
@@ -86,8 +88,18 @@ std::string BoxText(const QLineEdit* box)
 
 }  // namespace
 
-void MainWindow::SetUpWinningNumbers()
+void MainWindow::SetUpChecks()
 {
+    // The legend beside the check button shows the colours the list shows.
+    QLabel* const legend[] = {ui->Pnl1, ui->Pnl2, ui->Pnl3, ui->Pnl4, ui->Pnl5};
+    for (int rank = 1; rank <= 5; ++rank)
+        ShowPrizeColour(legend[rank - 1], rank);
+
+    // The hit-result button follows the document's last check.
+    connect(&document_, &RosterDocument::hitsChanged, this,
+            [this] { ui->BtSaveHit->setEnabled(document_.CanSaveHitResults()); });
+    ui->BtSaveHit->setEnabled(document_.CanSaveHitResults());
+
     auto install = [this](QLineEdit* box, bool commaAllowed, void (MainWindow::*keyPress)(QChar&)) {
         auto filter = [this, keyPress](QChar& key) { (this->*keyPress)(key); };
         box->installEventFilter(new KeyPressFilter(filter, box));
@@ -154,8 +166,6 @@ void MainWindow::BtCheckClick()
         platform_.ShowInfo(QStringLiteral("１等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
     else if (result.counts[1] > 0)
         platform_.ShowInfo(QStringLiteral("２等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
-
-    ui->BtSaveHit->setEnabled(true);
 }
 
 void MainWindow::BtNearCheckClick()
@@ -178,9 +188,6 @@ void MainWindow::BtNearCheckClick()
         platform_.ShowInfo(QStringLiteral("惜しい！１等ニアピン賞！\nでも何も貰えませんっ(ノ∀`)"), title);
     else if (result.second > 0)
         platform_.ShowInfo(QStringLiteral("もうちょい！２等ニアピン賞！\nあと１歩届かなかったな・・・"), title);
-
-    // Near misses are not for the hit-result file.
-    ui->BtSaveHit->setEnabled(false);
 }
 
 void MainWindow::BtSaveHitClick()
