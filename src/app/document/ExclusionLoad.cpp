@@ -4,6 +4,8 @@
 #include "Filters.h"
 #include "platform/TextConversion.h"
 
+#include <QStringList>
+
 namespace pykora {
 
 namespace {
