@@ -81,14 +81,18 @@ private:
         edit->clear();
         QTest::keyClicks(edit, text);
     }
-    // 12345 / 2345 / 345,678 / 05 / 0,7, typed key by key.
+    // The five winning-number boxes, 1等 to 5等, typed key by key.
+    void typeWinning(const QStringList& texts)
+    {
+        static const char* const boxes[] = {"EdLuckyNum", "EdLuckyNum2", "EdLuckyNum3", "EdLuckyNum4", "EdLuckyNum5"};
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            type(boxes[i], texts[i]);
+    }
+    // 12345 / 2345 / 345,678 / 05 / 0,7.
     void typeGoldenNumbers()
     {
-        type("EdLuckyNum", QStringLiteral("12345"));
-        type("EdLuckyNum2", QStringLiteral("2345"));
-        type("EdLuckyNum3", QStringLiteral("345,678"));
-        type("EdLuckyNum4", QStringLiteral("05"));
-        type("EdLuckyNum5", QStringLiteral("0,7"));
+        typeWinning({QStringLiteral("12345"), QStringLiteral("2345"), QStringLiteral("345,678"),
+                     QStringLiteral("05"), QStringLiteral("0,7")});
     }
     bool checksEnabled()
     {
@@ -383,11 +387,8 @@ private slots:
             QApplication::setPalette(guitest::DarkPalette());
         // Orb01 wins the 1st prize, Orb02 the 2nd, and so on.
         openRoster("a\t12345\t92345\t99345\t99945\t99995\r\n");
-        type("EdLuckyNum", QStringLiteral("12345"));
-        type("EdLuckyNum2", QStringLiteral("2345"));
-        type("EdLuckyNum3", QStringLiteral("345"));
-        type("EdLuckyNum4", QStringLiteral("45"));
-        type("EdLuckyNum5", QStringLiteral("5"));
+        typeWinning({QStringLiteral("12345"), QStringLiteral("2345"), QStringLiteral("345"),
+                     QStringLiteral("45"), QStringLiteral("5")});
         click("BtCheck");
 
         const QList<QColor> expected{kRed, kFuchsia, kYellow, kLime, kAqua};
@@ -420,11 +421,8 @@ private slots:
         QFETCH(QByteArray, roster);
         QFETCH(QString, greeting);
         openRoster(roster);
-        type("EdLuckyNum", QStringLiteral("12345"));
-        type("EdLuckyNum2", QStringLiteral("2345"));
-        type("EdLuckyNum3", QStringLiteral("345"));
-        type("EdLuckyNum4", QStringLiteral("45"));
-        type("EdLuckyNum5", QStringLiteral("5"));
+        typeWinning({QStringLiteral("12345"), QStringLiteral("2345"), QStringLiteral("345"),
+                     QStringLiteral("45"), QStringLiteral("5")});
         click("BtCheck");
         if (greeting.isEmpty()) {
             QVERIFY(platform->messages.isEmpty());
@@ -484,11 +482,8 @@ private slots:
     void nearPinCheckMarksColoursAndDisablesSaving()
     {
         openRoster("a\t12395\t16780\t67890\t12345\t16789\t99999\t1239\t\t02345\t11112\r\n");
-        type("EdLuckyNum", QStringLiteral("12345"));
-        type("EdLuckyNum2", QStringLiteral("6789"));
-        type("EdLuckyNum3", QStringLiteral("1"));
-        type("EdLuckyNum4", QStringLiteral("1"));
-        type("EdLuckyNum5", QStringLiteral("1"));
+        typeWinning({QStringLiteral("12345"), QStringLiteral("6789"), QStringLiteral("1"),
+                     QStringLiteral("1"), QStringLiteral("1")});
         // The prize check refuses the lower boxes; the near-pin check does not read them.
         click("BtCheck");
         QCOMPARE(platform->messages.size(), 1);
