@@ -7,21 +7,9 @@
 set -euo pipefail
 setup="$1"
 work="$2"
-wine=/usr/lib/wine
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8 LC_ALL=C.UTF-8
-export WINEPREFIX="$work/wine"
-rm -rf "$work"
-mkdir -p "$work"
-
-fail() {
-    echo "FAIL: $*" >&2
-    "$wine/wineserver" --kill >/dev/null 2>&1 || true
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/FreshPrefix.sh"
 run() { "$wine/wine64" "$@" </dev/null; }
 
-run wineboot --init >/dev/null 2>&1 || true
-"$wine/wineserver" --wait || true
 users="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}"
 [ -d "$users" ] || users="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)"
 appdata="$users/AppData/Roaming/Pykora"

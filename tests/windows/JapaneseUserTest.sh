@@ -7,21 +7,9 @@
 set -euo pipefail
 build="$1"
 work="$2"
-wine=/usr/lib/wine
 user=山田太郎
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8 LC_ALL=C.UTF-8
-export WINEPREFIX="$work/wine" USER="$user" LOGNAME="$user"
-rm -rf "$work"
-mkdir -p "$work"
-
-fail() {
-    echo "FAIL: $*" >&2
-    "$wine/wineserver" --kill >/dev/null 2>&1 || true
-    exit 1
-}
-
-"$wine/wine64" wineboot --init </dev/null >/dev/null 2>&1 || true
-"$wine/wineserver" --wait || true
+export USER="$user" LOGNAME="$user"
+source "$(dirname "${BASH_SOURCE[0]}")/FreshPrefix.sh"
 profile="$WINEPREFIX/drive_c/users/$user"
 [ -d "$profile" ] || fail "Wine made no profile named $user: $(ls "$WINEPREFIX/drive_c/users")"
 
