@@ -240,7 +240,11 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
 
 RosterLoadResult RosterDocument::Recover(const QString& path)
 {
-    return Read(path, false, QStringLiteral("復元"), false);
+    const RosterLoadResult result = Read(path, false, QStringLiteral("復元"), false);
+    // The last check was made on other rows: nothing of it is left to save.
+    prizeChecked_ = false;
+    emit hitsChanged();
+    return result;
 }
 
 RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const QString& step, bool asSaved)

@@ -108,7 +108,6 @@ void MainWindow::RecoverClick()
     const RosterLoadResult result = document_.Recover(*path);
     if (result.overLimit)
         platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
-    ui->BtSaveHit->setEnabled(false);
     ui->LvList->viewport()->repaint();
 }
 

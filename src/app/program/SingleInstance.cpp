@@ -22,7 +22,6 @@
 #elif defined(Q_OS_UNIX)
 #include <cerrno>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 #if defined(Q_OS_DARWIN)
@@ -119,26 +118,6 @@ bool IsPid(qint64 pid)
 #endif
 }
 
-// Whether the process lives (another user's included).
-bool IsLiveProcess(qint64 pid)
-{
-    if (!IsPid(pid))
-        return false;
-#if defined(Q_OS_WIN)
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!process)
-        return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    const bool live = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    CloseHandle(process);
-    return live;
-#elif defined(Q_OS_UNIX)
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-#else
-    return false;
-#endif
-}
-
 // The file name of the program a live process runs; empty when the process is gone or the
 // system does not tell (another user's process).
 QString ProgramOfProcess(qint64 pid)
@@ -183,7 +162,8 @@ QString ProgramOfProcess(qint64 pid)
 bool NamesLiveCopy(const QLockFile& lock)
 {
     qint64 pid = 0;
-    if (!lock.getLockInfo(&pid, nullptr, nullptr) || !IsLiveProcess(pid))
+    // A process that has ended, or another user's, tells no program.
+    if (!lock.getLockInfo(&pid, nullptr, nullptr))
         return false;
     const QString program = ProgramOfProcess(pid);
     return !program.isEmpty() && program == ProgramOfProcess(QCoreApplication::applicationPid());
