@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QStandardPaths>
@@ -243,6 +244,13 @@ private slots:
         AnswerFileDialog(writeRoster(opened + QStringLiteral("/r.txt")));
         QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
         const std::filesystem::path copy = leaveCopy(QDateTime::currentDateTime().addSecs(-60), "Kept\t54321\r\n");
+        // A check of the opened roster, whose results the copy's rows will not share.
+        const char* boxes[] = {"EdLuckyNum", "EdLuckyNum2", "EdLuckyNum3", "EdLuckyNum4", "EdLuckyNum5"};
+        const char* numbers[] = {"12345", "2345", "345", "45", "5"};
+        for (int i = 0; i < 5; ++i)
+            find<QLineEdit>(boxes[i])->setText(QString::fromLatin1(numbers[i]));
+        QTest::mouseClick(button("BtCheck"), Qt::LeftButton);
+        QVERIFY(button("BtSaveHit")->isEnabled());
 
         QMenu* menu = listMenu();
         auto* recover = menu->findChild<QAction*>(QStringLiteral("RecoverAction"));
@@ -257,6 +265,8 @@ private slots:
         QVERIFY(shown.newestFirst);
         QCOMPARE(rows(), 1);
         QCOMPARE(cell(0, 0), QStringLiteral("Kept"));
+        QVERIFY(!document->CanSaveHitResults());
+        QVERIFY(!button("BtSaveHit")->isEnabled());
         QVERIFY(document->IsModified());
         QCOMPARE(document->FileName(), opened + QStringLiteral("/r.txt"));
         QCOMPARE(document->UndoText(), QStringLiteral("復元"));
