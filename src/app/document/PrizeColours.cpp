@@ -20,8 +20,8 @@ struct Colours {
 const std::array<Colours, 6>& Table()
 {
     static const std::array<Colours, 6> table = [] {
-        const std::array<QColor, 6> faces{QColor(254, 255, 255), QColor(255, 0, 0),   QColor(255, 0, 255),
-                                          QColor(255, 255, 0),   QColor(0, 255, 0),   QColor(0, 255, 255)};
+        const std::array<QColor, 6> faces{QColor(254, 255, 255), QColor(255, 0, 0), QColor(255, 0, 255),
+                                          QColor(255, 255, 0),   QColor(0, 255, 0), QColor(0, 255, 255)};
         std::array<Colours, 6> colours;
         for (std::size_t i = 0; i < faces.size(); ++i)
             colours[i] = {faces[i], ContrastingText(faces[i])};
@@ -40,7 +40,7 @@ int RankOf(SlotHit hit)
     return hit.kind == HitKind::None ? 0 : hit.rank;
 }
 
-}  // namespace
+} // namespace
 
 QColor PrizeColour(int rank)
 {
@@ -69,4 +69,4 @@ void ShowPrizeColour(QLabel* panel, int rank)
                              .arg(PrizeColour(rank).name(), PrizeTextColour(rank).name()));
 }
 
-}  // namespace pykora
+} // namespace pykora

@@ -20,4 +20,4 @@ QColor HitTextColour(SlotHit hit);
 // A legend panel in the colour of the rank, with the text colour the list's cells take on it.
 void ShowPrizeColour(QLabel* panel, int rank);
 
-}  // namespace pykora
+} // namespace pykora
