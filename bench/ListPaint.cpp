@@ -68,6 +68,25 @@ void ListCellRoles(benchmark::State& state)
     state.counters["cells"] = rows * columns;
 }
 
+// The two colour roles alone: what the check table costs a repaint.
+void ListCellColours(benchmark::State& state)
+{
+    CheckedRoster roster;
+    pykora::RosterModel model(roster.Document());
+    const int rows = model.rowCount();
+    const int columns = model.columnCount();
+    for (auto _ : state) {
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const QModelIndex cell = model.index(r, c);
+                benchmark::DoNotOptimize(cell.data(Qt::BackgroundRole));
+                benchmark::DoNotOptimize(cell.data(Qt::ForegroundRole));
+            }
+        }
+    }
+    state.counters["cells"] = rows * columns;
+}
+
 void ListViewportPaint(benchmark::State& state)
 {
     CheckedRoster roster;
@@ -89,6 +108,7 @@ void ListViewportPaint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(ListCellRoles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListCellColours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListViewportPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -326,7 +326,8 @@ TEST(Prize, HitTableReadsNothingOutsideItsRows)
     EXPECT_EQ(hits.At(0, 1), Missed(2));
     EXPECT_EQ(hits.At(0, 9), SlotHit{});
     // A table emptied or made before rows were added answers every slot with nothing.
-    for (auto [row, slot] : std::initializer_list<std::pair<int, int>>{{1, 0}, {-1, 0}, {0, -1}, {0, kSlotCount}})
+    const std::pair<int, int> outside[] = {{1, 0}, {-1, 0}, {0, -1}, {0, kSlotCount}};
+    for (auto [row, slot] : outside)
         EXPECT_EQ(hits.At(row, slot), SlotHit{}) << row << "," << slot;
     hits.Clear();
     EXPECT_EQ(hits.Count(), 0);

@@ -1,6 +1,5 @@
 #include "document/RosterModel.h"
 
-#include "platform/Look.h"
 #include "document/PrizeColours.h"
 #include "document/RosterDocument.h"
 #include "platform/TextConversion.h"
@@ -27,13 +26,12 @@ QString ShownText(const std::string& bytes)
     return FromCp932(bytes.substr(0, kShownBytes)) + QChar(0x2026);
 }
 
-// The colour of a cell: the prize its slot won in the last check, or only just missed; the
-// name column has none.
-QColor CellColour(const RosterDocument& document, const QModelIndex& index)
+// What the last check found in the cell's slot; the name column has no slot.
+SlotHit HitOfCell(const RosterDocument& document, const QModelIndex& index)
 {
     if (index.column() == 0)
-        return PrizeColour(0);
-    return HitColour(document.HitDim().At(index.row(), index.column() - 1));
+        return {};
+    return document.HitDim().At(index.row(), index.column() - 1);
 }
 
 }  // namespace
@@ -87,11 +85,11 @@ QVariant RosterModel::data(const QModelIndex& index, int role) const
             return row.checked ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::BackgroundRole:
-        return CellColour(document_, index);
+        return HitColour(HitOfCell(document_, index));
     case Qt::ForegroundRole:
         // The background is always forced, so the text colour is too: a dark desktop
         // palette's light text would vanish on it.
-        return ContrastingText(CellColour(document_, index));
+        return HitTextColour(HitOfCell(document_, index));
     default:
         return {};
     }
