@@ -16,5 +16,7 @@ for arg in "$@"; do
     esac
 done
 "$here/scripts/install-deps.sh" "${groups[@]}"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
+source "$here/scripts/compiler-cache.sh"
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cache_options[@]}" "${options[@]}" \
+    >/dev/null
 cmake --build "$here/build" --parallel "$(nproc)" "${targets[@]}"

@@ -12,7 +12,7 @@
 set -euo pipefail
 
 build=(
-    build-essential dpkg-dev cmake ninja-build pkg-config
+    build-essential dpkg-dev cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     librsvg2-bin
 )

@@ -6,6 +6,7 @@ out="$here/build-windows"
 wine=/usr/lib/wine
 
 "$here/scripts/install-deps.sh" windows
+source "$here/scripts/compiler-cache.sh"
 
 # The window is built when Qt for Windows is in its cache.
 qt="$("$here/scripts/build-qt-windows.sh" --print)"
@@ -16,7 +17,7 @@ fi
 
 # Configures build-windows/ and builds the targets given (all without one).
 build_windows() {
-    cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cache_options[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
         -DPYKORA_QT_WINDOWS="$qt" -DPYKORA_BUILD_GUI="$gui" -DPYKORA_BUILD_BENCH=OFF -DPYKORA_WERROR=ON \
         -DPYKORA_GTEST_SOURCE=/usr/src/googletest >/dev/null
