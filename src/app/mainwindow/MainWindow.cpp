@@ -366,10 +366,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->LvList->viewport())
         WatchListClicks(event);
     if (watched == ui->LvList && event->type() == QEvent::KeyPress) {
-        // Enter, or the keypad's, opens the character editor as a double click does. (A name
-        // being renamed in place has the keys itself: its Enter ends the rename.)
+        // Enter, or the keypad's, opens the character editor as a double click does. A name
+        // being renamed in place ends its rename with Enter, and the key then comes on to the
+        // list from the in-place editor: that one is not the player's Enter on the list.
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        if (ui->LvList->focusWidget() == ui->LvList &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             Guarded(platform_, [this] { LvListDblClick(); });
             return true;
