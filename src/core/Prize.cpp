@@ -18,6 +18,17 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool IsCp932LeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+bool IsAsciiBlank(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x01 && u <= 0x20;
+}
+
 }  // namespace
 
 bool IsWinningNumberKey(char32_t key, bool commaAllowed)
@@ -50,13 +61,45 @@ int StrToIntDef(std::string_view text, int fallback)
     return static_cast<int>(value);
 }
 
-bool EnablesPrizeChecks(std::string_view firstPrizeText)
+std::string WinningBoxText(std::string_view cp932)
 {
-    return firstPrizeText.size() == kNumberLength && StrToIntDef(firstPrizeText, -9) != -9;
+    std::string ascii;
+    ascii.reserve(cp932.size());
+    for (std::size_t i = 0; i < cp932.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(cp932[i]);
+        if (!IsCp932LeadByte(lead) || i + 1 == cp932.size()) {
+            ascii += cp932[i];
+            continue;
+        }
+        const auto trail = static_cast<unsigned char>(cp932[i + 1]);
+        if (lead == 0x82 && trail >= 0x4F && trail <= 0x58)
+            ascii += static_cast<char>('0' + (trail - 0x4F));  // ０ to ９
+        else if (lead == 0x81 && trail == 0x43)
+            ascii += ',';  // ，
+        else if (lead == 0x81 && trail == 0x40)
+            ascii += ' ';  // the ideographic space
+        else
+            ascii.append(cp932.substr(i, 2));
+        ++i;
+    }
+    std::size_t begin = 0;
+    std::size_t end = ascii.size();
+    while (begin < end && IsAsciiBlank(ascii[begin]))
+        ++begin;
+    while (end > begin && IsAsciiBlank(ascii[end - 1]))
+        --end;
+    return ascii.substr(begin, end - begin);
 }
 
-bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::string>& list)
+bool EnablesPrizeChecks(std::string_view firstPrizeText)
 {
+    const std::string text = WinningBoxText(firstPrizeText);
+    return text.size() == kNumberLength && StrToIntDef(text, -9) != -9;
+}
+
+bool ParseWinningNumbers(int length, std::string_view boxText, std::vector<std::string>& list)
+{
+    const std::string text = WinningBoxText(boxText);
     if (text.empty())
         return false;
     std::vector<std::string> items = ParseCommaText(text);
@@ -78,10 +121,14 @@ WinningList BuildWinningList(std::string_view first, const std::array<std::strin
     WinningList result;
     if (!EnablesPrizeChecks(first))
         return result;
-    result.numbers.emplace_back(first);
+    result.numbers.push_back(WinningBoxText(first));
     bool valid = true;
-    for (std::size_t box = 0; box < lower.size(); ++box)
-        valid = ParseWinningNumbers(4 - static_cast<int>(box), lower[box], result.numbers) && valid;
+    for (std::size_t box = 0; box < lower.size(); ++box) {
+        if (!ParseWinningNumbers(4 - static_cast<int>(box), lower[box], result.numbers) && valid) {
+            valid = false;
+            result.faultyBox = static_cast<int>(box) + 1;
+        }
+    }
     result.input = valid ? WinningInput::Valid : WinningInput::Invalid;
     if (!valid)
         result.numbers.clear();
@@ -93,8 +140,10 @@ NearPinNumbers BuildNearPinNumbers(std::string_view first, std::string_view seco
     NearPinNumbers result;
     if (!EnablesPrizeChecks(first))
         return result;
-    result.first = std::string(first);
+    result.first = WinningBoxText(first);
     result.input = ParseWinningNumbers(4, second, result.seconds) ? WinningInput::Valid : WinningInput::Invalid;
+    if (result.input == WinningInput::Invalid)
+        result.faultyBox = 1;
     return result;
 }
 

@@ -24,13 +24,21 @@ bool IsWinningNumberKey(char32_t key, bool commaAllowed);
 // fallback for anything else.
 int StrToIntDef(std::string_view text, int fallback);
 
+// A winning-number box's text (CP932) as the checks read it: full-width digits, the
+// full-width comma and the ideographic space become their ASCII forms (what an input method
+// in full-width mode types and what web pages show), and blanks around the text go. Typed
+// keys are still filtered by IsWinningNumberKey; this is for pasted and given text.
+std::string WinningBoxText(std::string_view cp932);
+
 // Whether the 1st-prize text makes the two check buttons usable: five characters that
-// convert to an integer whose value is not -9, the value a failed conversion yields.
+// convert to an integer whose value is not -9, the value a failed conversion yields. The
+// text is read through WinningBoxText first.
 bool EnablesPrizeChecks(std::string_view firstPrizeText);
 
 // Appends the comma-separated numbers of one lower-prize box to list. length is the digit
 // count of the box's prize (4 to 1). Every item of the right length is appended; the
-// result is false when the text is empty or any item has another length.
+// result is false when the text is empty or any item has another length. The text is read
+// through WinningBoxText first.
 bool ParseWinningNumbers(int length, std::string_view text, std::vector<std::string>& list);
 
 // What a check makes of the winning-number boxes: not ready when the 1st-prize text leaves
@@ -39,6 +47,8 @@ enum class WinningInput { NotReady, Invalid, Valid };
 
 struct WinningList {
     WinningInput input = WinningInput::NotReady;
+    // When invalid, the first box at fault: 0 for the 1st prize's, 1 to 4 for the lower ones.
+    int faultyBox = -1;
     // The 1st-prize text, then the numbers of the 2nd- to 5th-prize boxes in order.
     std::vector<std::string> numbers;
 };
@@ -48,6 +58,8 @@ WinningList BuildWinningList(std::string_view first, const std::array<std::strin
 
 struct NearPinNumbers {
     WinningInput input = WinningInput::NotReady;
+    // When invalid, the box at fault: 1, the 2nd prize's (the 1st only ever leaves it not ready).
+    int faultyBox = -1;
     std::string first;
     std::vector<std::string> seconds;  // a 2nd-prize box may hold several
 };

@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <system_error>
 
@@ -166,9 +167,10 @@ private slots:
         QVERIFY(!checksEnabled());
     }
 
-    // Pasted text reaches a box as it is; the 1st box keeps its five characters and the
-    // enabling rule judges it.
-    void pastedTextReachesTheFirstBoxUnfiltered_data()
+    // Pasted text is read as the digits it holds: full-width digits are digits, blanks
+    // around the number go, and the 1st box keeps five characters; the enabling rule judges
+    // the rest. Ctrl+V, Shift+Insert and the box's own paste all read alike.
+    void pastedTextIsReadAsTheDigitsItHolds_data()
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("shown");
@@ -177,41 +179,85 @@ private slots:
         QTest::newRow("too long") << "1234567" << "12345" << true;
         QTest::newRow("letter") << "12a45" << "12a45" << false;
         QTest::newRow("reads as -9") << "-0009" << "-0009" << false;
-        QTest::newRow("blanks") << "1 2 3" << "1 2 3" << false;
-        QTest::newRow("full-width digit") << QStringLiteral("５4321") << QStringLiteral("５4321") << false;
+        QTest::newRow("blanks inside") << "1 2 3" << "1 2 3" << false;
+        QTest::newRow("blank before") << " 12345" << "12345" << true;
+        QTest::newRow("blank after") << "12345 " << "12345" << true;
+        QTest::newRow("tab and blanks") << "\t 12345  " << "12345" << true;
+        QTest::newRow("full-width digits") << QStringLiteral("１２３４５") << "12345" << true;
+        QTest::newRow("full-width digit among") << QStringLiteral("５4321") << "54321" << true;
+        QTest::newRow("ideographic spaces around")
+            << QStringLiteral("\u3000０９０９０\u3000") << "09090" << true;
+        QTest::newRow("full-width, too long") << QStringLiteral("１２３４５６") << "12345" << true;
+        QTest::newRow("four after the blank") << " 1234" << "1234" << false;
+        QTest::newRow("full-width letter") << QStringLiteral("１２ａ４５") << QStringLiteral("12ａ45") << false;
     }
 
-    void pastedTextReachesTheFirstBoxUnfiltered()
+    void pastedTextIsReadAsTheDigitsItHolds()
     {
         QFETCH(QString, pasted);
         QFETCH(QString, shown);
         QFETCH(bool, usable);
         QLineEdit* first = box("EdLuckyNum");
-        QGuiApplication::clipboard()->setText(pasted);
-        first->setFocus();
+        const auto paste = [&](const std::function<void()>& how) {
+            first->clear();
+            QGuiApplication::clipboard()->setText(pasted);
+            first->setFocus();
+            how();
+            QCOMPARE(first->text(), shown);
+            QCOMPARE(checksEnabled(), usable);
+        };
+        paste([&] { QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier); });
+        paste([&] { QTest::keyClick(first, Qt::Key_Insert, Qt::ShiftModifier); });
+        paste([&] { first->paste(); });
+        // Over a selection, the pasted text takes its place.
+        first->setText(QStringLiteral("99999"));
+        first->selectAll();
         QTest::keyClick(first, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(first->text(), shown);
-        QCOMPARE(checksEnabled(), usable);
+    }
+
+    // A full box takes no further typed digit, wherever the cursor is, as before.
+    void aFullFirstBoxTakesNoTypedDigit()
+    {
+        QLineEdit* first = box("EdLuckyNum");
+        type("EdLuckyNum", QStringLiteral("1234567"));
+        QCOMPARE(first->text(), QStringLiteral("12345"));
+        first->setCursorPosition(2);
+        QTest::keyClick(first, '9');
+        QCOMPARE(first->text(), QStringLiteral("12345"));
+        // With a selection the digit replaces it.
+        first->setSelection(1, 2);
+        QTest::keyClick(first, '9');
+        QCOMPARE(first->text(), QStringLiteral("1945"));
     }
 
     // In the lower boxes blanks of pasted text separate numbers like commas.
+    // Full-width digits, commas and spaces are shown and read as their ASCII forms.
     void pastedBlanksSeparateLikeCommas_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("2nd blank") << "EdLuckyNum2" << "2345 9999" << true;
-        QTest::newRow("2nd comma and blank") << "EdLuckyNum2" << "2345, 9999" << true;
-        QTest::newRow("3rd tab and blanks") << "EdLuckyNum3" << " 345\t678 " << true;
-        QTest::newRow("5th blanks") << "EdLuckyNum5" << "0  7" << true;
-        QTest::newRow("2nd run together") << "EdLuckyNum2" << "23459999" << false;
-        QTest::newRow("3rd wrong length") << "EdLuckyNum3" << "345 67" << false;
+        QTest::newRow("2nd blank") << "EdLuckyNum2" << "2345 9999" << "2345 9999" << true;
+        QTest::newRow("2nd comma and blank") << "EdLuckyNum2" << "2345, 9999" << "2345, 9999" << true;
+        QTest::newRow("3rd tab and blanks") << "EdLuckyNum3" << " 345\t678 " << " 345\t678 " << true;
+        QTest::newRow("5th blanks") << "EdLuckyNum5" << "0  7" << "0  7" << true;
+        QTest::newRow("2nd full-width") << "EdLuckyNum2" << QStringLiteral("２３４５，９９９９") << "2345,9999"
+                                        << true;
+        QTest::newRow("3rd ideographic space")
+            << "EdLuckyNum3" << QStringLiteral("３４５\u3000６７８") << "345 678" << true;
+        QTest::newRow("2nd run together") << "EdLuckyNum2" << "23459999" << "23459999" << false;
+        QTest::newRow("3rd wrong length") << "EdLuckyNum3" << "345 67" << "345 67" << false;
+        QTest::newRow("4th full-width, wrong length")
+            << "EdLuckyNum4" << QStringLiteral("０５，７") << "05,7" << false;
     }
 
     void pastedBlanksSeparateLikeCommas()
     {
         QFETCH(QString, name);
         QFETCH(QString, pasted);
+        QFETCH(QString, shown);
         QFETCH(bool, valid);
         openRoster(kGoldenRoster);
         typeGoldenNumbers();
@@ -235,7 +281,7 @@ private slots:
         QGuiApplication::clipboard()->setText(pasted);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit->text(), pasted);
+        QCOMPARE(edit->text(), shown);
         document->SetStatusText(QString());
         click("BtCheck");
         if (valid) {
@@ -244,6 +290,58 @@ private slots:
         } else {
             QCOMPARE(texts(), QStringList{kInputError});
         }
+    }
+
+    // The message keeps its words; the box at fault takes the focus with its text selected,
+    // so the player sees which it is. A click and the key alike.
+    void anErrorNamesTheBox_data()
+    {
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("faulty");
+        const QStringList empty2 = QString::fromLatin1("12345||345|05|0").split(QLatin1Char('|'));
+        const QStringList short3 = QString::fromLatin1("12345|2345|34|05|0").split(QLatin1Char('|'));
+        const QStringList short4 = QString::fromLatin1("12345|2345|345|5|00").split(QLatin1Char('|'));
+        const QStringList long5 = QString::fromLatin1("12345|2345|345|05|0,12").split(QLatin1Char('|'));
+        const QStringList short2 = QString::fromLatin1("12345|234|34|05|0").split(QLatin1Char('|'));
+        QTest::newRow("2nd empty") << empty2 << "BtCheck" << false << "EdLuckyNum2";
+        QTest::newRow("3rd short") << short3 << "BtCheck" << false << "EdLuckyNum3";
+        QTest::newRow("3rd short, Ctrl+Enter") << short3 << "BtCheck" << true << "EdLuckyNum3";
+        QTest::newRow("4th and 5th wrong: the 4th") << short4 << "BtCheck" << false << "EdLuckyNum4";
+        QTest::newRow("5th with a long number") << long5 << "BtCheck" << false << "EdLuckyNum5";
+        QTest::newRow("2nd and 3rd wrong: the 2nd") << short2 << "BtCheck" << false << "EdLuckyNum2";
+        QTest::newRow("near pin, 2nd short") << short2 << "BtNearCheck" << false << "EdLuckyNum2";
+        QTest::newRow("near pin, 2nd short, Ctrl+Shift+Enter") << short2 << "BtNearCheck" << true << "EdLuckyNum2";
+    }
+
+    void anErrorNamesTheBox()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, which);
+        QFETCH(bool, byKey);
+        QFETCH(QString, faulty);
+        openRoster(kGoldenRoster);
+        typeWinning(boxes);
+        // The focus starts elsewhere: in the 1st box, at its end.
+        box("EdLuckyNum")->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        if (byKey) {
+            const Qt::KeyboardModifiers modifiers =
+                which == QStringLiteral("BtCheck") ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier;
+            QTest::keyClick(box("EdLuckyNum"), Qt::Key_Return, modifiers);
+        } else {
+            click(which.toLatin1().constData());
+        }
+        QCOMPARE(platform->messages.size(), 1);
+        if (which == QStringLiteral("BtCheck"))
+            QCOMPARE(platform->messages.front().text, kInputError);
+        QLineEdit* at = box(faulty.toLatin1().constData());
+        QCOMPARE(window->focusWidget(), at);
+        QCOMPARE(at->selectedText(), at->text());
+        QCOMPARE(at->text(), boxes.at(faulty == QStringLiteral("EdLuckyNum") ? 0 : faulty.right(1).toInt() - 1));
+        // Nothing was checked.
+        QVERIFY(!button("BtSaveHit")->isEnabled());
     }
 
     void editingKeysAndSelectionStillWork()

@@ -238,6 +238,11 @@ private slots:
                            QStringLiteral(" 000\t123  456 789 "), QStringLiteral("00 05 50 99"),
                            QStringLiteral("0 3 7")}
             << false;
+        // Pasted as players copy them: full-width digits, commas and spaces, blanks around.
+        QTest::newRow("pasted full-width")
+            << QStringList{QStringLiteral("\u3000１２３４５ "), QStringLiteral("２３４５，９９９９"),
+                           QStringLiteral("３４５\u3000６７８"), QStringLiteral("０５"), QStringLiteral("０")}
+            << false;
         // Winning numbers drawn from the roster's own sequence, so that high prizes occur.
         pykora::RandomSource random(20240601);
         const QString first = QString::fromStdString(random.RandomDigits(5));

@@ -51,6 +51,30 @@ private:
         QTRY_VERIFY(!dialog->isVisible());
         QVERIFY2(ran, "the editor did not open");
     }
+    // Selects the row with a click and presses the key on the list, running `inside` while
+    // an editor the key opened is up; opened tells whether the key opened one.
+    void keyAndRun(int row, Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<void()>& inside,
+                   bool& opened)
+    {
+        auto* list = window->findChild<QTreeView*>(QStringLiteral("LvList"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model()->index(row, 1)).center());
+        list->setFocus();
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            if (!dialog->isVisible())
+                return;
+            QApplication::setActiveWindow(dialog);
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+            inside();
+            ran = true;
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QTest::keyClick(list, key, modifiers);
+        QTRY_VERIFY(!dialog->isVisible());
+        QTest::qWait(10);
+        opened = ran;
+    }
     void fillValid()
     {
         for (int i = 1; i <= 10; ++i)
@@ -380,6 +404,115 @@ private slots:
         QVERIFY(renamed);
         QCOMPARE(renamed->name, std::string("\x97\x45\x8e\xd2"));
         QCOMPARE(renamed->numbers[3], std::string("00000"));
+    }
+
+    // Enter on a row of the list opens the editor as a double click does; other keys do not.
+    void enterOnARowOpensTheEditor_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << false;
+    }
+
+    void enterOnARowOpensTheEditor()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        // A second row, so that the editor shows the row the key was pressed on.
+        QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
+        document->ApplyEdit(1, "Second", {"11111", "22222", "33333", "44444", "55555", "66666", "77777", "88888",
+                                          "99999", "00000"});
+        QString shown;
+        bool opened = false;
+        keyAndRun(1, Qt::Key(key), Qt::KeyboardModifiers(modifiers), [&] { shown = edit("EdChar")->text(); },
+                  opened);
+        QCOMPARE(opened, opens);
+        if (opens)
+            QCOMPARE(shown, QStringLiteral("Second"));
+    }
+
+    // In the editor Enter (either) is OK when every box is right; a wrong box keeps the editor
+    // up with the fault marked, and Esc leaves.
+    void enterInTheEditorAcceptsWhenValid_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("Enter in the name") << "EdChar" << int(Qt::Key_Return) << int(Qt::NoModifier) << true << true;
+        QTest::newRow("Enter in a number") << "EdOrbNo07" << int(Qt::Key_Return) << int(Qt::NoModifier) << true
+                                           << true;
+        QTest::newRow("keypad Enter in a number")
+            << "EdOrbNo10" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << true;
+        QTest::newRow("Enter with a wrong number")
+            << "EdOrbNo03" << int(Qt::Key_Return) << int(Qt::NoModifier) << false << false;
+        QTest::newRow("Esc") << "EdOrbNo03" << int(Qt::Key_Escape) << int(Qt::NoModifier) << true << false;
+    }
+
+    void enterInTheEditorAcceptsWhenValid()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, valid);
+        QFETCH(bool, applied);
+        bool stayedOpen = false;
+        QColor marked;
+        bool opened = false;
+        keyAndRun(0, Qt::Key_Return, Qt::NoModifier, [&] {
+            edit("EdChar")->setText(QStringLiteral("Keyed"));
+            fillValid();
+            if (!valid)
+                orb(3)->setText(QStringLiteral("123"));
+            QLineEdit* at = edit(box.toLatin1().constData());
+            at->setFocus();
+            QTest::keyClick(at, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            stayedOpen = dialog->isVisible();
+            marked = colour(orb(3));
+        }, opened);
+        QVERIFY(opened);
+        QCOMPARE(stayedOpen, !applied && valid == false);
+        if (!valid)
+            QCOMPARE(marked, QColor(255, 0, 255));
+        QCOMPARE(cell(0, 0), applied ? QStringLiteral("Keyed") : QStringLiteral("No Name"));
+        QCOMPARE(cell(0, 1), applied ? QStringLiteral("01111") : QStringLiteral(" "));
+    }
+
+    // The random-number button takes no focus: its key fills the focused number box, and
+    // each button's hint names its key. The boxes are named for a screen reader.
+    void editorKeysAndNames()
+    {
+        auto* btNew = dialog->findChild<QToolButton*>(QStringLiteral("BtNew"));
+        auto* btUpdate = dialog->findChild<QPushButton*>(QStringLiteral("BtUpdate"));
+        QCOMPARE(btNew->toolTip(), QStringLiteral("個別番号生成（Ctrl+R）"));
+        QCOMPARE(btUpdate->toolTip(), QStringLiteral("抽選番号更新（Enter）"));
+        QCOMPARE(edit("EdChar")->accessibleName(), QStringLiteral("キャラ名"));
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(orb(i)->accessibleName(), QStringLiteral("抽選番号 %1").arg(i));
+        QString drawn;
+        QString nameAfter;
+        bool opened = false;
+        keyAndRun(0, Qt::Key_Return, Qt::NoModifier, [&] {
+            // In the name box the key does nothing; in a number box it draws.
+            edit("EdChar")->setFocus();
+            QTest::keyClick(edit("EdChar"), Qt::Key_R, Qt::ControlModifier);
+            nameAfter = edit("EdChar")->text();
+            orb(5)->setFocus();
+            QTest::keyClick(orb(5), Qt::Key_R, Qt::ControlModifier);
+            drawn = orb(5)->text();
+        }, opened);
+        QVERIFY(opened);
+        QCOMPARE(nameAfter, QStringLiteral("No Name"));
+        QCOMPARE(drawn.size(), 5);
+        for (QChar c : drawn)
+            QVERIFY(c.isDigit());
     }
 
     void doubleClickWithoutSelectionDoesNothing()

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -103,16 +104,32 @@ private slots:
         QCOMPARE(colour(0, 1), QColor(255, 255, 0));
 
         // While the run pumps messages the window takes no input, but is not disabled.
+        // It shows that it runs: the busy pointer over the window, its text boxes too, and a
+        // line on the status bar; all as before once the run is over.
         bool runningSeen = false;
         bool enabledDuringRun = false;
+        Qt::CursorShape windowPointer = Qt::ArrowCursor;
+        Qt::CursorShape boxPointer = Qt::ArrowCursor;
+        QString runningLine;
+        auto* box = find<QLineEdit>("EdLuckyNum");
+        auto* bar = find<QStatusBar>("StatusBar");
         QTimer::singleShot(0, window.get(), [&] {
             runningSeen = document->Generating();
             enabledDuringRun = window->isEnabled();
+            windowPointer = window->cursor().shape();
+            boxPointer = box->cursor().shape();
+            runningLine = bar->currentMessage();
         });
         generate();
 
         QVERIFY(runningSeen);
         QVERIFY(enabledDuringRun);
+        QCOMPARE(windowPointer, Qt::WaitCursor);
+        QCOMPARE(boxPointer, Qt::WaitCursor);
+        QCOMPARE(runningLine, QStringLiteral("番号を作成しています…"));
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(box->cursor().shape(), Qt::IBeamCursor);
+        QVERIFY(bar->currentMessage().isEmpty());
         QVERIFY(!document->Generating());
         QVERIFY(platform->messages.isEmpty());
         QCOMPARE(document->HitDim().Count(), 0);

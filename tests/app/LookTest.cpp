@@ -2,10 +2,13 @@
 // texts in Japanese, placement, the name column, shortcuts and accessible names.
 #include "platform/Look.h"
 #include "program/Program.h"
+#include "CaptionFit.h"
 #include "TestSupport.h"
 #include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -160,6 +163,36 @@ private slots:
                  qPrintable(actions.join(QLatin1Char('|'))));
     }
 
+    // Qt's own file dialog, where the desktop has none: its columns hold their Japanese
+    // headers and entries whole, and a folder is a フォルダー.
+    void ownFileDialogFitsJapanese()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("名簿")));
+        QVERIFY(guitest::WriteAll(folder.filePath(QStringLiteral("CharList.txt")), Roster()));
+        QFileDialog dialog(nullptr, QStringLiteral("開く"), folder.path(),
+                           QStringLiteral("テキストファイル(*.TXT);;すべてのファイル(*.*)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        pykora::FitOwnFileDialog(dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        QTest::qWait(50);
+        QStringList kinds;
+        for (int r = 0; r < 2; ++r)
+            kinds.append(view->model()->index(r, 2, view->rootIndex()).data().toString());
+        QVERIFY2(kinds.contains(QStringLiteral("フォルダー")), qPrintable(kinds.join(QLatin1Char('|'))));
+        QStringList cut = guitest::CaptionFit().Clipped(view);
+        const QAbstractItemView* items = view;
+        for (int c = 1; c < view->model()->columnCount(); ++c)
+            if (view->columnWidth(c) < items->sizeHintForColumn(c))
+                cut.append(QStringLiteral("column %1: %2 < %3").arg(c).arg(view->columnWidth(c)).arg(items->sizeHintForColumn(c)));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
     void windowOpensCentred()
     {
         openWindow();
@@ -238,10 +271,80 @@ private slots:
         QCOMPARE(platform->fileDialogs.size(), 3);
         QCOMPARE(platform->fileDialogs.back().fileName, QStringLiteral("当選結果.TXT"));
 
-        // Captions stay as they were; the check button's hint names its key.
+        // Captions stay as they were; the hints name the keys.
         QCOMPARE(button("BtOpen")->text(), QStringLiteral("開く"));
-        QVERIFY(button("BtOpen")->toolTip().isEmpty());
+        QCOMPARE(button("BtOpen")->toolTip(), QStringLiteral("開く（Ctrl+O）"));
         QCOMPARE(button("BtCheck")->toolTip(), QStringLiteral("当選チェック（Ctrl+Enter）"));
+    }
+
+    // Every button of the window has a key, named in its hint; the key clicks the button
+    // (pressed as a player would, wherever the focus is in the window) while it is usable.
+    void everyButtonHasItsKeyInItsHint_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("hint");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        const int ctrlKeypad = int(Qt::ControlModifier | Qt::KeypadModifier);
+        QTest::newRow("open") << "BtOpen" << int(Qt::Key_O) << ctrl << "開く（Ctrl+O）";
+        QTest::newRow("save") << "BtSave" << int(Qt::Key_S) << ctrl << "保存（Ctrl+S）";
+        QTest::newRow("save hits") << "BtSaveHit" << int(Qt::Key_S) << ctrlShift << "当選結果保存（Ctrl+Shift+S）";
+        QTest::newRow("add") << "BtNew" << int(Qt::Key_N) << ctrl << "キャラ追加（Ctrl+N）";
+        QTest::newRow("generate") << "BtMakeNo" << int(Qt::Key_F5) << 0 << "番号作成（F5）";
+        QTest::newRow("check") << "BtCheck" << int(Qt::Key_Return) << ctrl << "当選チェック（Ctrl+Enter）";
+        QTest::newRow("check, keypad") << "BtCheck" << int(Qt::Key_Enter) << ctrlKeypad
+                                       << "当選チェック（Ctrl+Enter）";
+        QTest::newRow("near pin") << "BtNearCheck" << int(Qt::Key_Return) << ctrlShift
+                                  << "１，２等のニアピンチェック（Ctrl+Shift+Enter）";
+        QTest::newRow("near pin, keypad") << "BtNearCheck" << int(Qt::Key_Enter)
+                                          << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier)
+                                          << "１，２等のニアピンチェック（Ctrl+Shift+Enter）";
+        QTest::newRow("random numbers") << "BtLuckyNum5" << int(Qt::Key_R) << ctrl
+                                        << "ランダムで当選番号生成（Ctrl+R）";
+        QTest::newRow("statistics") << "BtStats" << int(Qt::Key_T) << ctrl << "統計（Ctrl+T）";
+        QTest::newRow("exclusion list") << "BtDelNoEdit" << int(Qt::Key_L) << ctrl << "編集（Ctrl+L）";
+    }
+
+    void everyButtonHasItsKeyInItsHint()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, hint);
+        openWindow(Wait::Idle);
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QToolButton* target = button(name.toLatin1().constData());
+        QCOMPARE(target->toolTip(), hint);
+        // The picture-only button is named by its hint for a screen reader.
+        if (target->text().isEmpty())
+            QCOMPARE(target->accessibleName(), QStringLiteral("ランダムで当選番号生成"));
+        // Only the clicks are counted here: each button's own work is tested with it.
+        QObject::disconnect(target, &QAbstractButton::clicked, nullptr, nullptr);
+        int clicks = 0;
+        connect(target, &QAbstractButton::clicked, this, [&clicks] { ++clicks; });
+        QWidget* const focusIn[] = {find<QLineEdit>("EdLuckyNum3"), find<QTreeView>("LvList")};
+        for (QWidget* focus : focusIn) {
+            target->setEnabled(true);
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
+        QCOMPARE(clicks, 2);
+        // A disabled button is not clicked by its key.
+        target->setEnabled(false);
+        QTest::keyClick(window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicks, 2);
+    }
+
+    // The list's header names the list's own keys.
+    void theListsKeysAreNamed()
+    {
+        openWindow();
+        const QString hint = find<QTreeView>("LvList")->header()->toolTip();
+        for (const QString& key : {QStringLiteral("Enter"), QStringLiteral("F2"), QStringLiteral("Ctrl+Z"),
+                                   QStringLiteral("Ctrl+Y")})
+            QVERIFY2(hint.contains(key), qPrintable(hint));
     }
 
     void winningNumberBoxesAreNamed()

@@ -273,7 +273,15 @@ private slots:
         QApplication::setActiveWindow(window.get());
         QTest::qWait(interval + 100);
         QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : list(), QStringLiteral("xyz"));
+        // Enter on the list opens the character editor again, never a rename; it is left with Esc.
+        QTimer::singleShot(0, this, [&] {
+            if (!dialog->isVisible())
+                return;
+            QApplication::setActiveWindow(dialog);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list(), Qt::Key_Return);
+        QTRY_VERIFY(!dialog->isVisible());
         QVERIFY(!inPlaceEditorOpen());
         QCOMPARE(cell(0, 0), QStringLiteral("No Name"));
         QVERIFY(platform->messages.isEmpty());

@@ -247,9 +247,9 @@ private slots:
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(13).center());
             QCOMPARE(holders->text(), QStringLiteral("下２桁 13：この下２桁の番号を持つキャラはいません。"));
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(12).center());
-            QCOMPARE(holders->text(), QStringLiteral("下２桁 12（1 個）：chara1（Orb03）"));
+            QCOMPARE(holders->text(), QStringLiteral("下２桁 12（1 個）：No.2 chara1（Orb03）"));
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(99).center());
-            QCOMPARE(holders->text(), QStringLiteral("下２桁 99（1 個）：chara9（Orb10）"));
+            QCOMPARE(holders->text(), QStringLiteral("下２桁 99（1 個）：No.10 chara9（Orb10）"));
         });
         // A crowded ending lists every holder in roster order.
         loadRoster({QStringLiteral("a\t11105\t22205"), QStringLiteral("b\t33305"), QStringLiteral("c\t12345")});
@@ -257,7 +257,26 @@ private slots:
             auto* chart = find<pykora::EndingChart>(dialog, "PbEnding");
             QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(5).center());
             QCOMPARE(find<QLabel>(dialog, "LbHolders")->text(),
-                     QStringLiteral("下２桁 05（3 個）：a（Orb01）、a（Orb02）、b（Orb01）"));
+                     QStringLiteral("下２桁 05（3 個）：No.1 a（Orb01）、No.1 a（Orb02）、No.2 b（Orb01）"));
+        });
+    }
+
+    // Rows that share a name are told apart by their numbers; the table, the chart and the
+    // holes are named for a screen reader.
+    void holdersOfTheSameNameAreToldApart()
+    {
+        loadRoster({QStringLiteral("No Name\t11105"), QStringLiteral("Ann\t22222"), QStringLiteral("No Name\t33305")});
+        withDialog([](StatsDialog* dialog) {
+            auto* chart = find<pykora::EndingChart>(dialog, "PbEnding");
+            QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(5).center());
+            QCOMPARE(find<QLabel>(dialog, "LbHolders")->text(),
+                     QStringLiteral("下２桁 05（2 個）：No.1 No Name（Orb01）、No.3 No Name（Orb01）"));
+            QCOMPARE(find<QTreeWidget>(dialog, "LvRank")->accessibleName(), QStringLiteral("等級別のカバーと当たる確率"));
+            QVERIFY(chart->accessibleName().startsWith(QStringLiteral("下２桁の分布（４等）")));
+            QVERIFY(!chart->accessibleDescription().isEmpty());
+            QCOMPARE(find<QTreeView>(dialog, "LvChar")->accessibleName(), QStringLiteral("キャラ別の５等（下１桁）"));
+            QCOMPARE(find<QPlainTextEdit>(dialog, "MmHoles")->accessibleName(),
+                     QStringLiteral("穴（どの番号にも無い下桁）"));
         });
     }
 

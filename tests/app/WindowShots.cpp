@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -95,6 +96,11 @@ int main(int argc, char** argv)
     set("EdLuckyNum5", "7");
     window.findChild<QToolButton*>(QStringLiteral("BtCheck"))->click();
     Save(&window, name("main-checked"));
+    // A selected row keeps its prize colours.
+    auto* list = window.findChild<QTreeView*>(QStringLiteral("LvList"));
+    list->setCurrentIndex(model->index(1, 0));
+    list->setFocus();
+    Save(&window, name("main-checked-selected"));
 
     window.findChild<QCheckBox*>(QStringLiteral("CbHit5"))->setChecked(true);
     Save(&window, name("main-checkboxes"));
@@ -131,12 +137,20 @@ int main(int argc, char** argv)
     stats.LoadFromRoster(document.Rows());
     stats.show();
     Save(&stats, name("stats"));
+    // A bar clicked: its holders by row number, name and slot.
+    auto* chart = stats.findChild<pykora::EndingChart*>(QStringLiteral("PbEnding"));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, chart->BarArea(first.right(2).toInt()).center());
+    Save(&stats, name("stats-holders"));
     stats.hide();
 
     QFileDialog dialog(&window, QStringLiteral("開く"), out,
                        QStringLiteral("テキストファイル(*.TXT);;すべてのファイル(*.*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    pykora::FitOwnFileDialog(dialog);
     dialog.show();
+    // The folder's entries come in after the dialog opens.
+    QTest::qWait(300);
     Save(&dialog, name("file-dialog"));
     dialog.hide();
 

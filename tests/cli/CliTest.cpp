@@ -713,6 +713,9 @@ TEST(Cli, BlanksSeparateWinningNumbersLikeCommas)
         {"12345", "2345 9999", "345 678", "05 77", "0 7"},
         {"12345", "2345, 9999", "345 ,678", " 05\t77 ", "0\t\t7"},
         {"12345", "2345 9999,", "  345   678", "05,77", "0 7 "},
+        // Full-width digits, commas and spaces, as copied from a web page, and blanks around.
+        {" 12345 ", "２３４５，９９９９", "３４５　６７８", "\u3000０５ ７７", "０,７"},
+        {"１２３４５", "2345 9999", "345,678", "05,77", "0,7"},
     };
     for (const std::vector<std::string>& boxes : pasted) {
         const Outcome o = check(boxes);
@@ -736,6 +739,8 @@ TEST(Cli, InvalidWinningNumbersAreTheWindowsMessage)
         {"--first", "12345", "--second", "2345", "--fourth", "45", "--fifth", "5"}, // no --third
         {"--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", ""},
         {"--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5,12"},
+        {"--first", "１２３４", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
+        {"--first", "1 2345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5"},
     };
     TempFolder folder;
     const auto roster = folder / "roster.txt";

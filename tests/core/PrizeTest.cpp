@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 using namespace pykora;
@@ -88,9 +89,43 @@ TEST(Prize, CheckButtonsNeedFiveCharactersThatConvertToAnythingButMinusNine)
         {"12a45", false}, {"1234 ", false}, {" 1234", false}, {"1,234", false},
         // The conversion's fallback is -9, so a text that means -9 is refused too.
         {"-0009", false}, {"-0008", true}, {"+0009", true}, {"-----", false},
+        // Pasted: blanks around the number go, full-width digits are the digits they are.
+        {" 12345", true}, {"12345 ", true}, {"\t12345\r\n", true}, {"1 2345", false},
+        {"\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54", true},          // １２３４５
+        {"\x81\x40\x82\x4f\x82\x58\x82\x4f\x82\x58\x82\x4f", true},  // 　０９０９０
+        {"\x82\x50\x82\x51\x82\x52\x82\x53", false},                   // １２３４
     };
     for (const Case& c : cases)
         EXPECT_EQ(EnablesPrizeChecks(c.text), c.enables) << c.text;
+}
+
+TEST(Prize, BoxTextReadsFullWidthDigitsAndDropsSurroundingBlanks)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view read;
+    } cases[] = {
+        {"12345", "12345"},
+        {" 12345", "12345"},
+        {"12345 ", "12345"},
+        {"\t 1234, 5678 \r\n", "1234, 5678"},
+        // ０１２３４５６７８９, the full-width comma and the ideographic space.
+        {"\x82\x4f\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57\x82\x58", "0123456789"},
+        {"\x82\x50\x82\x51\x81\x43\x82\x52", "12,3"},
+        {"\x81\x40\x82\x54\x81\x40", "5"},
+        {"1\x81\x40" "2", "1 2"},
+        // Other double-byte characters stay whole, their trail bytes never read as digits:
+        // ア is 83 41, 侶 is 97 35, ｱ (half-width) is B1.
+        {"\x83\x41", "\x83\x41"},
+        {"\x97\x35", "\x97\x35"},
+        {"\xb1" "1", "\xb1" "1"},
+        // A lead byte at the end stays as it is.
+        {"1\x82", "1\x82"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WinningBoxText(c.text), c.read) << c.text;
 }
 
 TEST(Prize, IntegerConversionFallsBackOnAnythingButAWholeInteger)
@@ -161,6 +196,9 @@ TEST(Prize, WinningListsReadTheBoxesAsTheChecksDo)
         // A wrong 3rd-prize box spoils the prize check, not the near-pin check.
         {"12345", {"2345", "34", "05", "0"}, WinningInput::Invalid, {}, WinningInput::Valid},
         {"12345", {"", "345", "05", "0"}, WinningInput::Invalid, {}, WinningInput::Invalid},
+        // Pasted forms: blanks around, full-width digits (２３４５) and comma (５，７).
+        {" 12345 ", {"\x82\x51\x82\x52\x82\x53\x82\x54", " 345,678", "05 ", "\x82\x54\x81\x43\x82\x56"},
+         WinningInput::Valid, {"12345", "2345", "345", "678", "05", "5", "7"}, WinningInput::Valid},
         // Four digits, or five that do not convert, leave the buttons off: nothing to say.
         {"1234", {"2345", "345", "05", "0"}, WinningInput::NotReady, {}, WinningInput::NotReady},
         {"12a45", {"2345", "345", "05", "0"}, WinningInput::NotReady, {}, WinningInput::NotReady},
@@ -173,10 +211,23 @@ TEST(Prize, WinningListsReadTheBoxesAsTheChecksDo)
         const NearPinNumbers near = BuildNearPinNumbers(c.first, c.lower[0]);
         EXPECT_EQ(near.input, c.nearPin) << c.first << " " << c.lower[0];
         if (near.input == WinningInput::Valid) {
-            EXPECT_EQ(near.first, c.first);
-            EXPECT_EQ(near.seconds, Numbers{c.lower[0]});
+            EXPECT_EQ(near.first, WinningBoxText(c.first));
+            EXPECT_EQ(near.seconds, Numbers{WinningBoxText(c.lower[0])});
         }
     }
+}
+
+// The window names the box a check could not read: the first one at fault.
+TEST(Prize, AnInvalidListNamesItsFirstFaultyBox)
+{
+    EXPECT_EQ(BuildWinningList("12345", {"2345", "345", "05", "0"}).faultyBox, -1);
+    EXPECT_EQ(BuildWinningList("12345", {"", "345", "05", "0"}).faultyBox, 1);
+    EXPECT_EQ(BuildWinningList("12345", {"2345", "34", "5", "0"}).faultyBox, 2);
+    EXPECT_EQ(BuildWinningList("12345", {"2345", "345", "5", "0"}).faultyBox, 3);
+    EXPECT_EQ(BuildWinningList("12345", {"2345", "345", "05", "00"}).faultyBox, 4);
+    EXPECT_EQ(BuildWinningList("1234", {"", "", "", ""}).faultyBox, -1);
+    EXPECT_EQ(BuildNearPinNumbers("12345", "234").faultyBox, 1);
+    EXPECT_EQ(BuildNearPinNumbers("12345", "2345").faultyBox, -1);
 }
 
 TEST(Prize, PrizeOfNumberGivesTheBestRankOnly)

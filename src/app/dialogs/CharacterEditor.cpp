@@ -11,6 +11,8 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include <algorithm>
 #include <utility>
@@ -63,6 +65,26 @@ CharacterEditor::CharacterEditor(Platform& platform, QWidget* parent)
         edit->setFont(edits);
         edit->installEventFilter(this);
     }
+
+    // What a screen reader says of each box; the labels stand beside whole rows of boxes.
+    ui->EdChar->setAccessibleName(ui->Lb1->text());
+    ui->Lb1->setBuddy(ui->EdChar);
+    ui->Lb2->setBuddy(orbEdits_.front());
+    for (std::size_t i = 0; i < orbEdits_.size(); ++i)
+        orbEdits_[i]->setAccessibleName(QStringLiteral("%1 %2").arg(ui->Lb2->text()).arg(i + 1));
+
+    // Enter accepts (see keyPressEvent), Esc cancels; the random-number button fills the
+    // focused number box from the keyboard too. Each button's hint names its key.
+    const QKeySequence drawKey(Qt::CTRL | Qt::Key_R);
+    auto* draw = new QShortcut(drawKey, this);
+    draw->setObjectName(QStringLiteral("BtNewShortcut"));
+    connect(draw, &QShortcut::activated, ui->BtNew, [this] {
+        if (ui->BtNew->isEnabled())
+            ui->BtNew->click();
+    });
+    ui->BtNew->setToolTip(texts::WithKey(ui->BtNew->text(), drawKey));
+    ui->BtNew->setAccessibleName(ui->BtNew->text());
+    ui->BtUpdate->setToolTip(texts::WithKey(ui->BtUpdate->text(), QKeySequence(Qt::Key_Enter)));
 
     ConnectGuarded(ui->BtUpdate, &QPushButton::clicked, this, &CharacterEditor::BtUpdateClick, platform_);
     ConnectGuarded(ui->BtNew, &QToolButton::clicked, this, &CharacterEditor::BtNewClick, platform_);
@@ -189,7 +211,7 @@ bool CharacterEditor::eventFilter(QObject* watched, QEvent* event)
         const QString typed = key->text();
         // Delete carries the DEL character as its text, yet types nothing.
         if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-            key->key() == Qt::Key_Delete)
+            key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             break;
         if (!typed.isEmpty() && !EdOrbNoKeyPress(typed) && key->key() != Qt::Key_Backspace)
             return true;
@@ -227,6 +249,13 @@ void CharacterEditor::keyPressEvent(QKeyEvent* event)
     // Esc leaves everything as it was.
     if (event->key() == Qt::Key_Escape) {
         reject();
+        return;
+    }
+    // Enter, or the keypad's, is OK: the boxes are checked, and a faulty one keeps the
+    // editor open with the fault marked.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        ui->BtUpdate->click();
         return;
     }
     QDialog::keyPressEvent(event);

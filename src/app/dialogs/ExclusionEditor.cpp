@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 
 #include <optional>
@@ -134,6 +135,24 @@ ExclusionEditor::ExclusionEditor(QWidget* parent) : QDialog(parent), ui(std::mak
         child->installEventFilter(this);
 
     connect(ui->BtDelNoSave, &QToolButton::clicked, this, [this] { BtDelNoSaveClick(); });
+    SetUpKeysAndNames();
+}
+
+void ExclusionEditor::SetUpKeysAndNames()
+{
+    // The save button takes no focus; its key reaches it from the memo. Its hint names it.
+    const QKeySequence saveKey(Qt::CTRL | Qt::Key_S);
+    auto* save = new QShortcut(saveKey, this);
+    save->setObjectName(QStringLiteral("BtDelNoSaveShortcut"));
+    connect(save, &QShortcut::activated, ui->BtDelNoSave, [this] {
+        if (ui->BtDelNoSave->isEnabled())
+            ui->BtDelNoSave->click();
+    });
+    ui->BtDelNoSave->setToolTip(texts::WithKey(ui->BtDelNoSave->text(), saveKey));
+    // What a screen reader says of the memos.
+    ui->MmDelNo->setAccessibleName(QStringLiteral("除外番号（１行に１つ）"));
+    ui->MmMsg1->setAccessibleName(ui->LbMsg1->text().remove(QStringLiteral("■")));
+    ui->MmMsg2->setAccessibleName(ui->LbMsg2->text().remove(QStringLiteral("■")));
 }
 
 ExclusionEditor::~ExclusionEditor() = default;

@@ -62,6 +62,8 @@ private:
     void BtDelNoSaveClick();
     void ApplyFonts();
     void LayOutControls();
+    // The save key, the buttons' hints and the names a screen reader gives the memos.
+    void SetUpKeysAndNames();
 
     std::unique_ptr<Ui::ExclusionEditor> ui;
     // Where the controls stand at the designed client size; resizing keeps the anchored

@@ -9,6 +9,8 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
+#include <QStyle>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QToolTip>
@@ -260,10 +262,36 @@ StatsDialog::StatsDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique
     // Roster order until the user picks another column.
     ui->LvChar->sortByColumn(ColNo, Qt::AscendingOrder);
 
+    // At its smallest the dialog still lays out cleanly: the holders' line has room for three
+    // lines below the chart, and the character table shows every column beside the name.
+    ui->LbHolders->setMinimumHeight(3 * ui->LbHolders->fontMetrics().lineSpacing());
+    // The wrapping line makes the layout reckon the group's height at the width it has, which
+    // can leave the chart and the line less than they need; the group keeps its least.
+    ui->GbEnding->setMinimumHeight(ui->GbEnding->minimumSizeHint().height());
+    int columns = 2 * ui->LvChar->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->LvChar);
+    for (int c = 0; c < CharacterColumns; ++c)
+        columns += std::max(charHeader->sectionSizeHint(c), charHeader->minimumSectionSize());
+    ui->LvChar->setMinimumWidth(columns);
+
     connect(ui->BtClose, &QPushButton::clicked, this, &QDialog::close);
+
+    // What a screen reader says of the tables, the chart and the holes.
+    ui->LvRank->setAccessibleName(QStringLiteral("等級別のカバーと当たる確率"));
+    ui->PbEnding->setAccessibleName(ui->GbEnding->title());
+    ui->PbEnding->setAccessibleDescription(ui->PbEnding->toolTip());
+    ui->MmHoles->setAccessibleName(ui->GbHoles->title());
+    ui->LvChar->setAccessibleName(ui->GbChar->title());
+    ui->LbHolders->setAccessibleName(QStringLiteral("クリックした下２桁を持つキャラ"));
 }
 
 StatsDialog::~StatsDialog() = default;
+
+void StatsDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        KeepOnScreen(this);
+}
 
 void StatsDialog::LoadFromRoster(const Roster& roster)
 {
@@ -278,6 +306,7 @@ void StatsDialog::LoadFromRoster(const Roster& roster)
                                .arg(fourth.distinct)
                                .arg(fourth.possible)
                                .arg(stats_.holes4.size()));
+    ui->PbEnding->setAccessibleName(ui->GbEnding->title());
     ShowHoles();
     ShowCharacters(roster);
     if (shownEnding_ >= 0)
@@ -293,8 +322,10 @@ QString StatsDialog::HoldersText(int ending) const
         return caption + QStringLiteral("：この下２桁の番号を持つキャラはいません。");
     QStringList items;
     for (const SlotRef& ref : held) {
+        // The row's number, as the character table's "No." shows it, tells apart rows that
+        // share a name (every new character is "No Name").
         const QString name = FromCp932((*roster_)[ref.row].name);
-        items.append(QStringLiteral("%1（%2）").arg(name, SlotCaption(ref.slot)));
+        items.append(QStringLiteral("No.%1 %2（%3）").arg(ref.row + 1).arg(name, SlotCaption(ref.slot)));
     }
     return caption + QStringLiteral("（%1 個）：").arg(held.size()) + items.join(QStringLiteral("、"));
 }

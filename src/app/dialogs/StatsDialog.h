@@ -65,6 +65,10 @@ public:
     // The characters and slots holding a two-digit ending, as the dialog lists them.
     QString HoldersText(int ending) const;
 
+protected:
+    // Opens within the screen's free area, shrunk to it on a small or scaled screen.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ShowRanks();
     void ShowHoles();

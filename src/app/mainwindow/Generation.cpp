@@ -12,6 +12,7 @@
 #include "platform/TextConversion.h"
 
 #include <QCheckBox>
+#include <QStatusBar>
 #include <QTreeView>
 
 #include <utility>
@@ -23,6 +24,11 @@ namespace {
 QString GenerationTitle()
 {
     return QStringLiteral("乱数生成キビシイです！");
+}
+
+QString RunningText()
+{
+    return QStringLiteral("番号を作成しています…");
 }
 
 } // namespace
@@ -55,6 +61,9 @@ void MainWindow::BtMakeNoClick()
         // The window takes no input meanwhile but keeps its look: the endings placed
         // during the pauses are there to be read.
         InputBlock block(this);
+        // The status line says that a run is on until it ends (a run may pass over the
+        // roster more than once, so it names no count).
+        ui->StatusBar->showMessage(RunningText());
         GenerationHooks hooks;
         hooks.pump = [this] { platform_.ProcessMessages(); };
         hooks.pumpSlot = [this](std::size_t, std::size_t) { platform_.ProcessMessages(); };
@@ -67,6 +76,7 @@ void MainWindow::BtMakeNoClick()
             ui->LvList->viewport()->repaint();
             platform_.ProcessMessages();
         }
+        ui->StatusBar->clearMessage();
     }
     // The window takes input again first: the box must take its OK click.
     if (result.outcome == GenerationOutcome::Refused)

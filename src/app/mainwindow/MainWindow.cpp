@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "Cp932.h"
+#include "document/PrizeColours.h"
 #include "document/ExclusionLoad.h"
 #include "Exclusions.h"
 #include "platform/Guard.h"
@@ -31,13 +32,17 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -58,7 +63,22 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A selected cell in a prize colour keeps the colour, with the selection drawn as a
+        // frame round it: the selection would hide what the check found.
+        const QColor cell = index.data(Qt::BackgroundRole).value<QColor>();
+        if ((option.state & QStyle::State_Selected) && cell.isValid() && cell != HitColour(SlotHit{})) {
+            QStyleOptionViewItem plain = option;
+            plain.state &= ~QStyle::State_Selected;
+            QStyledItemDelegate::paint(painter, plain, index);
+            const QColor frame = option.palette.color(QPalette::Active, QPalette::Highlight);
+            painter->save();
+            painter->setPen(QPen(frame, kSelectionFrame));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(1, 1, -kSelectionFrame, -kSelectionFrame));
+            painter->restore();
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
         painter->save();
         painter->setPen(QColor(192, 192, 192));
         const QRect r = option.rect;
@@ -87,6 +107,29 @@ public:
 
 private:
     static constexpr int kLineEditMaxLength = 32767;
+    static constexpr int kSelectionFrame = 2;
+};
+
+// The margin round the text of the exclusion memo, and its width: five digits beside a
+// slim scroll bar.
+constexpr int kMemoMargin = 1;
+constexpr int kMemoWidth = 53;
+
+// A scroll bar narrower than the style's, for the narrow memo of exclusion entries.
+class SlimScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollBar::sizeHint();
+        if (orientation() == Qt::Vertical)
+            hint.setWidth(std::min(hint.width(), kSlimWidth));
+        return hint;
+    }
+
+private:
+    static constexpr int kSlimWidth = 6;
 };
 
 QPalette KeepSelectionVisible(QPalette palette)
@@ -289,9 +332,15 @@ void MainWindow::ApplyFonts()
     // The header keeps the window's base font.
     ui->LvList->header()->setFont(base);
 
-    ui->MmDelNo->setFont(PixelFont(ProportionalFace(), 13));
-    ui->MmDelNo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui->MmDelNo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The entries in force, one a line: whole lines, and a slim scroll bar once they are more
+    // than the box shows, which leaves the narrow box room for five digits.
+    QPlainTextEdit* memo = ui->MmDelNo;
+    memo->setFont(PixelFont(ProportionalFace(), 13));
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->document()->setDocumentMargin(kMemoMargin);
+    memo->setVerticalScrollBar(new SlimScrollBar(Qt::Vertical, memo));
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void MainWindow::LayOutOptionPanel()
@@ -301,7 +350,12 @@ void MainWindow::LayOutOptionPanel()
     ui->GbOption2->resize(ui->GbOption2->width(), std::max(60, h - 231));
     const int gb2 = ui->GbOption2->height();
     ui->BtDelNoEdit->resize(ui->BtDelNoEdit->width(), std::max(20, gb2 - 179));
-    ui->MmDelNo->resize(ui->MmDelNo->width(), std::max(20, gb2 - 177));
+    // As many whole lines as the room holds, with the margin below as above.
+    QPlainTextEdit* memo = ui->MmDelNo;
+    const int line = memo->fontMetrics().lineSpacing();
+    const int chrome = 2 * memo->frameWidth() + 2 * kMemoMargin;
+    const int lines = std::max(1, (std::max(20, gb2 - 177) - chrome) / line);
+    memo->resize(kMemoWidth, chrome + lines * line);
     ui->GbOption3->move(ui->GbOption3->x(), h - 42);
 }
 
@@ -311,6 +365,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         LayOutOptionPanel();
     if (watched == ui->LvList->viewport())
         WatchListClicks(event);
+    if (watched == ui->LvList && event->type() == QEvent::KeyPress) {
+        // Enter, or the keypad's, opens the character editor as a double click does. A name
+        // being renamed in place ends its rename with Enter, and the key then comes on to the
+        // list from the in-place editor: that one is not the player's Enter on the list.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (ui->LvList->focusWidget() == ui->LvList &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Guarded(platform_, [this] { LvListDblClick(); });
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -146,6 +146,9 @@ private:
     // The winning-number boxes, the legend of the prize colours and the hit-result button
     // (PrizeCheck.cpp).
     void SetUpChecks();
+    // Focuses the winning-number box a check could not read (0 for the 1st prize's) and
+    // selects its text.
+    void ShowFaultyBox(int box);
     void SetUpStats();
     // The buttons that need a roster follow the document.
     void FollowDocument();

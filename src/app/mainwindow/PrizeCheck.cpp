@@ -18,7 +18,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,11 +32,12 @@ namespace {
 // Passes the characters a key would type through the box's key filter; a key whose text
 // the filter drops never reaches the box, so a selection stays as it was. Text an input
 // method commits is typed too and goes through the same filter; pasted or dropped text
-// reaches the box as it is, and the check's parser judges it.
+// reaches the box as PastedNumbers reads it, and the check's parser judges it. A box with
+// a typing limit takes no typed key once full, as a box's own length limit would.
 class KeyPressFilter : public QObject {
 public:
-    KeyPressFilter(std::function<void(QChar&)> keyPress, QObject* parent)
-        : QObject(parent), keyPress_(std::move(keyPress))
+    KeyPressFilter(std::function<void(QChar&)> keyPress, int typingLimit, QObject* parent)
+        : QObject(parent), keyPress_(std::move(keyPress)), typingLimit_(typingLimit)
     {
     }
 
@@ -56,6 +59,9 @@ public:
             if (c.isNull())
                 return true;
         }
+        if (const auto* box = qobject_cast<const QLineEdit*>(watched);
+            box && typingLimit_ > 0 && box->text().size() - box->selectedText().size() >= typingLimit_)
+            return true;
         return false;
     }
 
@@ -77,7 +83,55 @@ private:
     }
 
     std::function<void(QChar&)> keyPress_;
+    int typingLimit_ = 0;
 };
+
+// Pasted or dropped text as the player meant it: full-width digits and commas and the
+// ideographic space in their ASCII forms, as the checks read them (WinningBoxText). The 1st
+// box also loses the blanks around its number and keeps its first five characters, so that
+// " 12345" pasted reads 12345, not " 1234". Typed keys never need it: the key filter keeps
+// them to ASCII digits and commas.
+class PastedNumbers : public QValidator {
+public:
+    // lengthKept: the characters a box keeps of pasted text, 0 for a box of any length; such a
+    // box keeps its blanks too, which separate numbers like commas.
+    PastedNumbers(int lengthKept, QObject* parent) : QValidator(parent), lengthKept_(lengthKept) {}
+
+    State validate(QString& input, int& position) const override
+    {
+        QString read;
+        read.reserve(input.size());
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const char16_t c = input.at(i).unicode();
+            if (c >= u'０' && c <= u'９')
+                read += QChar(u'0' + (c - u'０'));
+            else if (c == u'，')
+                read += QLatin1Char(',');
+            else if (c == u'\u3000')
+                read += QLatin1Char(' ');
+            else
+                read += input.at(i);
+        }
+        if (lengthKept_ > 0) {
+            qsizetype begin = 0;
+            while (begin < read.size() && read.at(begin).isSpace())
+                ++begin;
+            qsizetype end = read.size();
+            while (end > begin && read.at(end - 1).isSpace())
+                --end;
+            read = read.mid(begin, std::min<qsizetype>(end - begin, lengthKept_));
+            position = static_cast<int>(std::clamp<qsizetype>(position - begin, 0, read.size()));
+        }
+        input = read;
+        return Acceptable;
+    }
+
+private:
+    int lengthKept_;
+};
+
+// A line edit's own largest length: no limit of its own.
+constexpr int kUnlimitedBox = 32767;
 
 // The box's text as the core takes it. Pasted text may hold anything; text CP932 cannot
 // hold reads as empty, which no check accepts.
@@ -102,7 +156,13 @@ void MainWindow::SetUpChecks()
 
     auto install = [this](QLineEdit* box, bool commaAllowed, void (MainWindow::*keyPress)(QChar&)) {
         auto filter = [this, keyPress](QChar& key) { (this->*keyPress)(key); };
-        box->installEventFilter(new KeyPressFilter(filter, box));
+        // The 1st box's five characters are kept by the key filter and the paste reading, so
+        // that a pasted " 12345" is not cut to " 1234" before it is read.
+        const int limit = commaAllowed ? 0 : box->maxLength();
+        if (!commaAllowed)
+            box->setMaxLength(kUnlimitedBox);
+        box->installEventFilter(new KeyPressFilter(filter, limit, box));
+        box->setValidator(new PastedNumbers(limit, box));
         box->setInputMethodHints(commaAllowed ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     };
     install(ui->EdLuckyNum, false, &MainWindow::EdLuckyNumKeyPress);
@@ -155,6 +215,7 @@ void MainWindow::BtCheckClick()
         return;
     if (list.input == WinningInput::Invalid) {
         platform_.ShowInfo(texts::FromCore(messages::kWinningNumbers), texts::ErrorTitle());
+        ShowFaultyBox(list.faultyBox);
         return;
     }
 
@@ -168,6 +229,17 @@ void MainWindow::BtCheckClick()
         platform_.ShowInfo(QStringLiteral("２等当選？！(;°\u3000ロ°) ガクガク\n\u3000ﾐﾝﾅﾆﾊﾅｲｼｮﾀﾞﾖ(ゼルダ風)"), title);
 }
 
+void MainWindow::ShowFaultyBox(int box)
+{
+    // The message says that a box is wrong; the focus and the selection say which.
+    QLineEdit* const boxes[] = {ui->EdLuckyNum, ui->EdLuckyNum2, ui->EdLuckyNum3, ui->EdLuckyNum4,
+                                ui->EdLuckyNum5};
+    if (box < 0 || box >= static_cast<int>(std::size(boxes)))
+        return;
+    boxes[box]->setFocus(Qt::OtherFocusReason);
+    boxes[box]->selectAll();
+}
+
 void MainWindow::BtNearCheckClick()
 {
     document_.ClearHits();
@@ -177,6 +249,7 @@ void MainWindow::BtNearCheckClick()
         return;
     if (numbers.input == WinningInput::Invalid) {
         platform_.ShowInfo(texts::FromCore(messages::kNearPinWinningNumbers), texts::ErrorTitle());
+        ShowFaultyBox(numbers.faultyBox);
         return;
     }
 

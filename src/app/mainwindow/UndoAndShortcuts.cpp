@@ -5,10 +5,12 @@
 
 #include "platform/Guard.h"
 #include "document/RosterDocument.h"
+#include "platform/UiTexts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTreeView>
@@ -23,6 +25,7 @@ namespace pykora {
 void MainWindow::SetUpKeys()
 {
     // A shortcut acts as a click on its button, and only while the button could be clicked.
+    // Every button names its key in its hint, the caption standing in for a hint it lacks.
     auto bind = [this](QAbstractButton* button, const QList<QKeySequence>& keys) {
         for (const QKeySequence& key : keys) {
             auto* shortcut = new QShortcut(key, this);
@@ -32,10 +35,11 @@ void MainWindow::SetUpKeys()
                     button->click();
             });
         }
-        // Buttons that show a hint name their key in it too.
-        if (!button->toolTip().isEmpty())
-            button->setToolTip(button->toolTip() + QStringLiteral("（") +
-                               keys.front().toString(QKeySequence::NativeText) + QStringLiteral("）"));
+        const QString hint = button->toolTip().isEmpty() ? button->text() : button->toolTip();
+        button->setToolTip(texts::WithKey(hint, keys.front()));
+        // A button that shows a picture alone is named by its hint for a screen reader.
+        if (button->text().isEmpty())
+            button->setAccessibleName(hint);
     };
     bind(ui->BtOpen, {QKeySequence(Qt::CTRL | Qt::Key_O)});
     bind(ui->BtSave, {QKeySequence(Qt::CTRL | Qt::Key_S)});
@@ -43,6 +47,19 @@ void MainWindow::SetUpKeys()
     bind(ui->BtNew, {QKeySequence(Qt::CTRL | Qt::Key_N)});
     bind(ui->BtMakeNo, {QKeySequence(Qt::Key_F5)});
     bind(ui->BtCheck, {QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
+    bind(ui->BtNearCheck, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter),
+                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)});
+    bind(ui->BtLuckyNum5, {QKeySequence(Qt::CTRL | Qt::Key_R)});
+    bind(ui->BtStats, {QKeySequence(Qt::CTRL | Qt::Key_T)});
+    bind(ui->BtDelNoEdit, {QKeySequence(Qt::CTRL | Qt::Key_L)});
+
+    // The list's own keys: Enter opens the character editor on the selected row, F2 renames
+    // it, and the undo keys work there too; its header's hint names them.
+    ui->LvList->installEventFilter(this);
+    ui->LvList->header()->setToolTip(
+        QStringLiteral("Enter：内容変更　F2：名前の変更　%1：元に戻す　%2：やり直し　右クリック：メニュー")
+            .arg(QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText),
+                 QKeySequence(Qt::CTRL | Qt::Key_Y).toString(QKeySequence::NativeText)));
 
     // Undo and redo from anywhere in the window, the text boxes included: the keys undo what
     // the player changed last, the box's typing or the roster (see UndoClick).

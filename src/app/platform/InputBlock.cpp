@@ -42,11 +42,30 @@ bool IsInput(QEvent::Type type)
 InputBlock::InputBlock(QWidget* window) : window_(window), focus_(window->focusWidget())
 {
     qApp->installEventFilter(this);
+    // The busy pointer over the whole window: its controls with a pointer of their own (the
+    // text boxes' I-beam) show the busy one too until the end.
+    windowHadCursor_ = window_->testAttribute(Qt::WA_SetCursor);
+    windowCursor_ = window_->cursor();
+    const QCursor busy(Qt::WaitCursor);
+    for (QWidget* child : window_->findChildren<QWidget*>()) {
+        if (child->testAttribute(Qt::WA_SetCursor) && child->window() == window_) {
+            ownCursors_.append({child, child->cursor()});
+            child->setCursor(busy);
+        }
+    }
+    window_->setCursor(busy);
 }
 
 InputBlock::~InputBlock()
 {
     qApp->removeEventFilter(this);
+    for (const OwnCursor& own : ownCursors_)
+        if (own.widget)
+            own.widget->setCursor(own.cursor);
+    if (windowHadCursor_)
+        window_->setCursor(windowCursor_);
+    else
+        window_->unsetCursor();
     if (focus_ && focus_->isVisible() && focus_->isEnabled())
         focus_->setFocus(Qt::OtherFocusReason);
 }

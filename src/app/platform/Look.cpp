@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pykora {
@@ -94,14 +95,70 @@ void SetTextColour(QWidget* widget, const QColor& colour)
                      ReadableOn(colour, widget->palette().color(QPalette::Window)));
 }
 
+namespace {
+
+QScreen* ScreenOf(const QWidget* window)
+{
+    return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+}
+
+// The room the window system's frame takes round the window's client area.
+QMargins FrameMargins(const QWidget* window)
+{
+    const auto of = [](const QWidget* w) {
+        const QRect frame = w->frameGeometry();
+        const QRect client = w->geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    };
+    const QMargins own = of(window);
+    if (!own.isNull() || !window->parentWidget())
+        return own;
+    return of(window->parentWidget()->window());
+}
+
+// Shrinks the window to the area, frame included; its frame's size.
+QSize FitSize(QWidget* window, const QRect& area, const QMargins& margins)
+{
+    const QSize most(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
+    const QSize size = window->size().boundedTo(most).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    return size.grownBy(margins);
+}
+
+int Within(int start, int length, int areaStart, int areaLength)
+{
+    // The start edge wins when the length is too much for the area.
+    return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+}
+
+} // namespace
+
 void CentreOnScreen(QWidget* window)
 {
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = ScreenOf(window);
     if (!screen)
         return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    const QRect area = screen->availableGeometry();
+    QRect frame(window->pos(), FitSize(window, area, FrameMargins(window)));
+    frame.moveCenter(area.center());
+    window->move(Within(frame.left(), frame.width(), area.left(), area.width()),
+                 Within(frame.top(), frame.height(), area.top(), area.height()));
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    QScreen* screen = ScreenOf(window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = FitSize(window, area, FrameMargins(window));
+    const QPoint at = window->pos();
+    const QPoint inside(Within(at.x(), frame.width(), area.left(), area.width()),
+                        Within(at.y(), frame.height(), area.top(), area.height()));
+    if (inside != at)
+        window->move(inside);
 }
 
 } // namespace pykora

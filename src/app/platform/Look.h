@@ -41,7 +41,14 @@ void PaletteBaseColour(QWidget* widget);
 // A forced caption colour, made readable on the widget's background.
 void SetTextColour(QWidget* widget, const QColor& colour);
 
-// Moves a window so that its frame is centred on its screen's free area.
+// Moves a window so that its frame is centred on its screen's free area, made no larger
+// than the area first (see KeepOnScreen).
 void CentreOnScreen(QWidget* window);
+
+// Keeps a window within its screen's free area: no larger than the area (but never smaller
+// than its minimum size), and moved so that its frame lies inside it, the title bar first
+// when it cannot all fit. Before the window system has framed a window its frame is taken
+// to be as wide as its parent's.
+void KeepOnScreen(QWidget* window);
 
 } // namespace pykora

@@ -7,10 +7,15 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace pykora {
 
@@ -55,45 +60,96 @@ QString DialogStartPath(const FileDialogOptions& options)
 
 namespace {
 
-// Qt's own dialog, since the platform's cannot be told how to sort: in the detail view, by
-// the time of change, newest first.
-std::optional<QString> OpenNewestFirst(QWidget* parent, const FileDialogOptions& options)
+// The kinds Qt's Japanese translation leaves in English; the rest (files' kinds come from
+// the system's list of file types, in the locale's language) as Qt gives them.
+class JapaneseKinds : public QObject {
+public:
+    explicit JapaneseKinds(QObject* parent) : QObject(parent) {}
+
+    class Provider : public QFileIconProvider {
+    public:
+        QString type(const QFileInfo& info) const override
+        {
+            const QString kind = QFileIconProvider::type(info);
+            if (kind == QLatin1String("Folder"))
+                return QStringLiteral("フォルダー");
+            if (kind == QLatin1String("Drive"))
+                return QStringLiteral("ドライブ");
+            return kind;
+        }
+    };
+    Provider provider;
+};
+
+// Every column but the name as wide as its header and its entries; the name keeps its room.
+void FitColumns(QTreeView* view)
+{
+    if (!view->model())
+        return;
+    for (int column = 1; column < view->model()->columnCount(); ++column)
+        view->resizeColumnToContents(column);
+}
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& options, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, options.caption, DialogStartPath(options), options.filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setViewMode(QFileDialog::Detail);
-    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        constexpr int kModifiedColumn = 3;
-        view->sortByColumn(kModifiedColumn, Qt::DescendingOrder);
+    // Qt's own dialog, since the platform's cannot be told how to sort: in the detail view,
+    // by the time of change, newest first.
+    if (options.newestFirst)
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    // The save dialog asks before overwriting, as the platform's does.
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    FitOwnFileDialog(dialog);
+    if (options.newestFirst) {
+        dialog.setViewMode(QFileDialog::Detail);
+        if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            constexpr int kModifiedColumn = 3;
+            view->sortByColumn(kModifiedColumn, Qt::DescendingOrder);
+        }
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front();
+    const QString path = dialog.selectedFiles().front();
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
 }
 
 } // namespace
 
+void FitOwnFileDialog(QFileDialog& dialog)
+{
+    // The desktop's dialog has no widgets of Qt's in it.
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    auto* kinds = new JapaneseKinds(&dialog);
+    dialog.setIconProvider(&kinds->provider);
+    // The name takes the room the other columns leave, and the dialog is wide enough for a
+    // name beside them.
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    FitColumns(view);
+    int others = 0;
+    for (int column = 1; column < header->count(); ++column)
+        others += header->sectionSize(column);
+    constexpr int kNameAndSideBar = 480;
+    dialog.resize(std::max(dialog.width(), others + kNameAndSideBar), dialog.height());
+    // The entries come in after the dialog opens, a folder at a time.
+    if (auto* files = dialog.findChild<QFileSystemModel*>())
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] { FitColumns(view); });
+}
+
 std::optional<QString> Platform::GetOpenFileName(QWidget* parent, const FileDialogOptions& options)
 {
-    if (options.newestFirst)
-        return OpenNewestFirst(parent, options);
-    const QString path =
-        QFileDialog::getOpenFileName(parent, options.caption, DialogStartPath(options), options.filter);
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    return RunFileDialog(parent, options, QFileDialog::AcceptOpen);
 }
 
 std::optional<QString> Platform::GetSaveFileName(QWidget* parent, const FileDialogOptions& options)
 {
-    // The platform dialog asks before overwriting and hides read-only choices by default.
-    const QString path =
-        QFileDialog::getSaveFileName(parent, options.caption, DialogStartPath(options), options.filter);
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    return RunFileDialog(parent, options, QFileDialog::AcceptSave);
 }
 
 void Platform::ProcessMessages()

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace pykora {
@@ -19,6 +20,12 @@ struct FileDialogOptions {
 
 // The path a file dialog starts at: fileName in folder, or fileName itself when it is a path.
 QString DialogStartPath(const FileDialogOptions& options);
+
+// The file dialogs are the desktop's own where it has one (GNOME, KDE, the portal, Windows).
+// Where Qt's own dialog stands in, this readies it for Japanese: the detail view's columns as
+// wide as their headers and what they show, and folders and drives named in Japanese where
+// Qt's translation leaves them in English. Nothing happens to a desktop's dialog.
+void FitOwnFileDialog(QFileDialog& dialog);
 
 // The seams between the program and the platform's dialogs, message pump and pauses. The
 // program hands the real one to the windows it makes; tests hand in one that records the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
 
 #include <string_view>
@@ -19,6 +20,12 @@ inline QString FileFilter()
 inline QString FromCore(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A button's hint with the key that clicks it: "開く（Ctrl+O）".
+inline QString WithKey(const QString& hint, const QKeySequence& key)
+{
+    return hint + QStringLiteral("（") + key.toString(QKeySequence::NativeText) + QStringLiteral("）");
 }
 
 }  // namespace pykora::texts
