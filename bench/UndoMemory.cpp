@@ -1,6 +1,9 @@
-// Memory of the undo history: 50 generation runs over a roster of 100 characters, each run
-// one step of the history. The heap in use (glibc's own count) is compared before and after
-// the runs; the roster itself is there before.
+// Memory of the undo history. The heap in use (glibc's own count) is compared before and
+// after the steps; the roster itself is there before.
+//   - generation runs over a roster of 100 characters, each run one step: short names, and
+//     names of 40,000 bytes (a generation changes only numbers, so the names are the same in
+//     every step);
+//   - the same roster file of one 20 MB name opened again and again, each open one step.
 #include "Generation.h"
 #include "document/RosterDocument.h"
 
@@ -27,15 +30,25 @@ std::size_t HeapInUse()
 #endif
 }
 
+void Report(benchmark::State& state, double grown, int steps)
+{
+    state.counters["history_MB"] = grown / (1024.0 * 1024.0);
+    state.counters["bytes_per_step"] = grown / steps;
+}
+
+// Generation runs (range 0) over 100 characters whose names are range 1 bytes long.
 void UndoHistoryOfGenerationRuns(benchmark::State& state)
 {
     const int runs = static_cast<int>(state.range(0));
+    const auto nameLength = static_cast<std::size_t>(state.range(1));
     QTemporaryDir dir;
     const QString roster = dir.filePath(QStringLiteral("roster.txt"));
     {
         std::ofstream out(roster.toStdString(), std::ios::binary);
+        std::string name = "\x83\x4c\x83\x83\x83\x89";
+        name.resize(std::max(name.size(), nameLength), 'n');
         for (int i = 0; i < 100; ++i)
-            out << "\x83\x4c\x83\x83\x83\x89" << i << "\t\t\t\t\t\t\t\t\t\t\r\n";
+            out << name << i << "\t\t\t\t\t\t\t\t\t\t\r\n";
     }
     pykora::GenerationOptions options;
     options.noDuplicates = true;
@@ -49,13 +62,41 @@ void UndoHistoryOfGenerationRuns(benchmark::State& state)
         const std::size_t before = HeapInUse();
         for (int i = 0; i < runs; ++i)
             document.Generate(options, {});
-        grown = static_cast<double>(HeapInUse() - before);
+        grown = static_cast<double>(HeapInUse()) - static_cast<double>(before);
         benchmark::DoNotOptimize(document.UndoCount());
     }
-    state.counters["history_MB"] = grown / (1024.0 * 1024.0);
-    state.counters["bytes_per_run"] = grown / runs;
+    Report(state, grown, runs);
+}
+
+// A roster file of one name of 20 MB, opened range 0 times.
+void UndoHistoryOfOpens(benchmark::State& state)
+{
+    const int opens = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString roster = dir.filePath(QStringLiteral("roster.txt"));
+    {
+        std::ofstream out(roster.toStdString(), std::ios::binary);
+        out << std::string(20u << 20, 'n') << "\t12345\r\n";
+    }
+    double grown = 0;
+    for (auto _ : state) {
+        pykora::RosterDocument document;
+        const std::size_t before = HeapInUse();
+        for (int i = 0; i < opens; ++i)
+            document.Open(roster, true);
+        grown = static_cast<double>(HeapInUse()) - static_cast<double>(before);
+        benchmark::DoNotOptimize(document.UndoCount());
+    }
+    Report(state, grown, opens);
 }
 
 } // namespace
 
-BENCHMARK(UndoHistoryOfGenerationRuns)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoHistoryOfGenerationRuns)
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({100, 40000})
+    ->Args({110, 40000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(UndoHistoryOfOpens)->Arg(6)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -13,7 +13,6 @@
 #include "Roster.h"
 #include "Stats.h"
 #include "TextFile.h"
-#include "TinyDim.h"
 #include "Version.h"
 
 #include <algorithm>
@@ -394,7 +393,6 @@ Reason WriteReason(const std::filesystem::path& path)
 }
 
 struct LoadedRoster {
-    _TinyDim charDim;
     Roster rows;
 };
 
@@ -426,7 +424,7 @@ LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
             throw FileProblem{"", {shown + " is not a roster file: it holds binary data, not lines of names and numbers",
                                    shown + " は名簿ファイルではありません（名前と番号の行ではなく、バイナリデータが入っています）"}};
         }
-        result = LoadRoster(path, roster.charDim, roster.rows);
+        result = LoadRoster(path, roster.rows);
     } catch (const FileOpenError& e) {
         throw FileProblem{e.what(), ReadReason(path)};
     }
@@ -438,30 +436,31 @@ LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
     return roster;
 }
 
-// The lines of an exclusion file as "eliminate.txt" is read: nothing when it is empty.
-std::optional<std::vector<std::string>> ExclusionFileLines(const std::filesystem::path& path, bool mustExist)
+// The list of an exclusion file as "eliminate.txt" is read: nothing when it is empty. Only
+// the entries are kept, never the lines.
+std::optional<ExclusionFileList> ExclusionFile(const std::filesystem::path& path, bool mustExist)
 {
     try {
         if (mustExist && !IsExistingFile(path))
             throw FileOpenError(path);
-        return ReadExclusionFile(path);
+        return ReadExclusionList(path, false);
     } catch (const FileOpenError& e) {
         throw FileProblem{e.what(), ReadReason(path)};
     }
 }
 
-std::vector<std::string> ExclusionEntries(const Arguments& args, const GenerationOptions& options,
-                                          const CliEnvironment& environment)
+ExclusionIndex ExclusionsInForce(const Arguments& args, const GenerationOptions& options,
+                                 const CliEnvironment& environment)
 {
-    std::optional<std::vector<std::string>> lines;
+    std::optional<ExclusionFileList> list;
     if (const std::optional<std::string> file = args.Value("--exclusions"))
-        lines = ExclusionFileLines(PathArg(*file), true);
+        list = ExclusionFile(PathArg(*file), true);
     else if (options.noExcludedNumbers && !environment.exclusionFolder.empty())
         // Read only when it matters, so a broken file beside the program spoils no other run.
-        lines = ExclusionFileLines(ExclusionFilePath(environment.exclusionFolder), false);
-    if (lines)
-        return ParseExclusionLines(*lines).entries;
-    return {kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()};
+        list = ExclusionFile(ExclusionFilePath(environment.exclusionFolder), false);
+    if (list)
+        return std::move(list->inForce);
+    return ExclusionIndex(std::vector<std::string>(kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()));
 }
 
 // "-o -": the file goes to standard output.
@@ -551,7 +550,7 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
                          "generate には -o OUT（書き込む名簿ファイル）が必要です"};
     const std::uint32_t seed = SeedOf(args);
 
-    const std::vector<std::string> entries = ExclusionEntries(args, options, environment);
+    const ExclusionIndex exclusions = ExclusionsInForce(args, options, environment);
     LoadedRoster roster = ReadRoster(rosterPath, err);
     if (const std::optional<std::string> ticks = args.Value("--tick")) {
         for (std::size_t row : TickedRows(*ticks, roster.rows.size()))
@@ -561,7 +560,7 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
     // The window seeds its source once when it is created; one run of its number button
     // then draws from it. The same seed and inputs give the same numbers here.
     RandomSource random(seed);
-    const GenerationResult result = GenerateNumbers(roster.rows, options, ExclusionIndex(entries), random);
+    const GenerationResult result = GenerateNumbers(roster.rows, options, exclusions, random);
     if (result.outcome == GenerationOutcome::Aborted) {
         err << "pykora-cli: " << messages::kStatueAbort << '\n';
         return kExitAborted;
@@ -569,7 +568,7 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
     if (result.outcome == GenerationOutcome::Refused)
         throw TargetConflict();
 
-    WriteOutput(*outPath, RosterText(roster.charDim, roster.rows), out);
+    WriteOutput(*outPath, RosterText(roster.rows), out);
     ReportStream(outPath, out, err) << messages::RegenerationSummary(result.regenerations) << '\n';
     return kExitDone;
 }
@@ -695,7 +694,9 @@ int Draw(const Arguments& args, std::ostream& out)
 int Stats(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     const LoadedRoster roster = ReadRoster(OnlyPositional(args), err);
-    out << TerminalText(FormatStatsReport(ComputeRosterStats(roster.rows), roster.rows));
+    // Written as it is made: a huge name goes out a piece at a time.
+    WriteStatsReport(ComputeRosterStats(roster.rows), roster.rows,
+                     [&out](std::string_view piece) { out << TerminalText(piece); });
     return kExitDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Cp932Tables.h"
 
+#include <array>
 #include <cstdint>
 
 namespace pykora {
@@ -62,15 +63,14 @@ std::int32_t NextCodePoint(std::string_view s, std::size_t& i)
 
 }  // namespace
 
-std::string DecodeCp932(std::string_view bytes)
+namespace {
+
+// Decodes from in[i] on into out until the input ends or fewer than three bytes of room are
+// left (no character takes more); returns where the input stopped, and moves o past what
+// was written.
+std::size_t DecodeSome(const unsigned char* in, std::size_t size, std::size_t i, char*& o, const char* end)
 {
-    // No byte gives more than three bytes of UTF-8; write straight into the room.
-    std::string out(bytes.size() * 3, '\0');
-    char* o = out.data();
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
+    while (i < size && end - o >= 3) {
         const unsigned char b = in[i];
         if (b < 0x80) {
             *o++ = static_cast<char>(b);
@@ -102,8 +102,42 @@ std::string DecodeCp932(std::string_view bytes)
         o = PutUtf8(o, kReplacement);
         ++i;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return i;
+}
+
+// Input bytes decoded a piece at a time: the output of one piece fits a small buffer.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+
+}  // namespace
+
+std::string DecodeCp932(std::string_view bytes)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() <= kPieceBytes) {
+        // No byte gives more than three bytes of UTF-8; write straight into the room.
+        std::string out(bytes.size() * 3, '\0');
+        char* o = out.data();
+        DecodeSome(in, bytes.size(), 0, o, out.data() + out.size());
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        return out;
+    }
+    // A long text grows as it is decoded, never to three times its size at once.
+    std::string out;
+    out.reserve(bytes.size());
+    DecodeCp932Pieces(bytes, [&out](std::string_view piece) { out += piece; });
     return out;
+}
+
+void DecodeCp932Pieces(std::string_view bytes, const std::function<void(std::string_view)>& write)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::array<char, 3 * kPieceBytes> buffer;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char* o = buffer.data();
+        i = DecodeSome(in, bytes.size(), i, o, buffer.data() + buffer.size());
+        write(std::string_view(buffer.data(), static_cast<std::size_t>(o - buffer.data())));
+    }
 }
 
 std::optional<std::string> EncodeCp932(std::string_view utf8)

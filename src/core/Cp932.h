@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace pykora {
 // Decodes CP932 bytes to UTF-8. A byte or pair that is not valid CP932 becomes U+FFFD; the
 // result is for display only, the file's own bytes stay the data.
 std::string DecodeCp932(std::string_view bytes);
+
+// Decodes as DecodeCp932 does, handing the UTF-8 to write a piece at a time, each ending
+// where a character ends, so that a long text is never held decoded whole.
+void DecodeCp932Pieces(std::string_view bytes, const std::function<void(std::string_view)>& write);
 
 // Encodes UTF-8 text to CP932; nothing when some character has no CP932 form (or the
 // UTF-8 is malformed), so the caller can refuse the text instead of storing '?'. No

@@ -35,38 +35,41 @@ std::filesystem::path ExclusionFilePath(const std::filesystem::path& folder)
 
 namespace {
 
-// Keeps the lines that hold an entry; the rest of a file, however long, is only counted.
-// Whether a line holds an entry shows in its first six bytes.
+// Keeps of the lines that hold an entry what was asked for; the rest of a file, however
+// long, is only counted. Whether a line holds an entry shows in its first six bytes.
 class ExclusionReader final : public LineSink {
 public:
-    explicit ExclusionReader(const std::atomic<bool>* stop) : stop_(stop) {}
+    ExclusionReader(bool keepText, const std::atomic<bool>* stop) : keepText_(keepText), stop_(stop) {}
 
     void Piece(std::string_view bytes) override
     {
         if (dropping_)
             return;
         if (!decided_) {
-            const std::size_t take = std::min(bytes.size(), kDeciding - line_.size());
-            line_.append(bytes.substr(0, take));
+            const std::size_t take = std::min(bytes.size(), kDeciding - head_.size());
+            head_.append(bytes.substr(0, take));
             bytes.remove_prefix(take);
-            if (line_.size() < kDeciding)
+            if (head_.size() < kDeciding)
                 return;
-            decided_ = true;
-            if (!ParseExclusionLine(line_)) {
-                dropping_ = true;
-                line_.clear();
+            Decide();
+            if (dropping_)
                 return;
-            }
         }
-        line_.append(bytes);
+        if (keepText_)
+            list.text.append(bytes);
     }
 
     bool EndLine() override
     {
         anyLine = true;
-        if (!dropping_ && ParseExclusionLine(line_))
-            lines.push_back(std::move(line_));
-        line_.clear();
+        if (!decided_)
+            Decide();
+        if (!dropping_) {
+            list.inForce.Add(std::string_view(entry_, entryLength_));
+            ++list.lines;
+            if (keepText_)
+                list.text += "\r\n";
+        }
         decided_ = false;
         dropping_ = false;
         // Once a line: a relaxed load is as cheap as the test of a flag.
@@ -76,28 +79,56 @@ public:
     bool Stopped() const override { return stop_ && stop_->load(std::memory_order_relaxed); }
 
     bool anyLine = false;
-    std::vector<std::string> lines;
+    ExclusionFileList list;
 
 private:
     static constexpr std::size_t kDeciding = 6;
+
+    void Decide()
+    {
+        decided_ = true;
+        const std::optional<std::string> entry = ParseExclusionLine(head_);
+        if (!entry) {
+            dropping_ = true;
+        } else {
+            entryLength_ = entry->size();
+            entry->copy(entry_, entryLength_);
+            if (keepText_)
+                list.text += head_;
+        }
+        head_.clear();
+    }
+
+    const bool keepText_;
     const std::atomic<bool>* stop_;
-    std::string line_;
+    std::string head_; // the first bytes of the line, until they decide
+    char entry_[kDeciding] = {};
+    std::size_t entryLength_ = 0;
     bool decided_ = false;
     bool dropping_ = false;
 };
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,
-                                                          const std::atomic<bool>* stop)
+std::optional<ExclusionFileList> ReadExclusionList(const std::filesystem::path& path, bool keepText,
+                                                   const std::atomic<bool>* stop)
 {
     if (!IsExistingFile(path))
         return std::nullopt;
-    ExclusionReader reader(stop);
+    ExclusionReader reader(keepText, stop);
     ReadLines(path, reader);
     if (!reader.anyLine || reader.Stopped())
         return std::nullopt;
-    return std::move(reader.lines);
+    return std::move(reader.list);
+}
+
+std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,
+                                                          const std::atomic<bool>* stop)
+{
+    std::optional<ExclusionFileList> list = ReadExclusionList(path, true, stop);
+    if (!list)
+        return std::nullopt;
+    return SplitLines(list->text);
 }
 
 }  // namespace pykora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Filters.h"
+
 #include <array>
 #include <atomic>
 #include <filesystem>
@@ -31,13 +33,29 @@ ExclusionLists ParseExclusionLines(const std::vector<std::string>& lines);
 // "eliminate.txt" in the given folder.
 std::filesystem::path ExclusionFilePath(const std::filesystem::path& folder);
 
-// The file's valid lines (those ParseExclusionLines keeps) when it exists and holds at least
-// one line of any kind (an empty line counts); nothing otherwise. The other lines are not
-// kept, so a huge file of them takes no memory. Throws FileOpenError when it exists but
-// cannot be read.
+// The exclusion list a file holds, as much of it as the program keeps.
+struct ExclusionFileList {
+    // The entries of the valid lines, in force: its size follows the distinct entries (at
+    // most 111,110), never the number of lines.
+    ExclusionIndex inForce;
+    std::size_t lines = 0; // the valid lines
+    // When asked for: the valid lines as the file's bytes, each followed by CR LF, which is
+    // what a save of the list writes. The other lines are not kept.
+    std::string text;
+};
+
+// The list of the file when it exists and holds at least one line of any kind (an empty line
+// counts); nothing otherwise. Only what is asked for is kept, so a huge file of invalid lines
+// takes no memory, and one of valid lines no more than their bytes. Throws FileOpenError when
+// it exists but cannot be read.
 // When stop is given and turns true (from another thread) the reading ends within a line or
 // a block of the file, and nothing is returned: a window closed while a huge list is read
 // does not wait for the rest.
+std::optional<ExclusionFileList> ReadExclusionList(const std::filesystem::path& path, bool keepText,
+                                                   const std::atomic<bool>* stop = nullptr);
+
+// The file's valid lines (those ParseExclusionLines keeps), one string each, as
+// ReadExclusionList finds them.
 std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,
                                                           const std::atomic<bool>* stop = nullptr);
 

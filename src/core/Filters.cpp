@@ -90,26 +90,54 @@ bool HasLeadingZeroRun(std::string_view s)
 
 ExclusionIndex::ExclusionIndex(const std::vector<std::string>& lines)
 {
+    AllocateBits();
+    for (const std::string& line : lines)
+        Add(line);
+}
+
+void ExclusionIndex::AllocateBits()
+{
+    if (!digitBits_[1].empty())
+        return;
     std::size_t bits = 1;
     for (std::size_t length = 1; length <= kMaxLength; ++length) {
         bits *= 10;
         digitBits_[length].assign((bits + 63) / 64, 0);
     }
-    for (const std::string& line : lines) {
-        const std::size_t length = line.size();
-        if (length == 0 || length > kMaxLength)
-            continue; // never matches
-        empty_ = false;
-        if (std::all_of(line.begin(), line.end(), IsDigit)) {
-            std::size_t value = 0;
-            for (char c : line)
-                value = value * 10 + static_cast<std::size_t>(c - '0');
-            digitBits_[length][value / 64] |= std::uint64_t{1} << (value % 64);
-        } else {
-            otherLines_[length].insert(line);
-            hasOtherLines_ = true;
-        }
+}
+
+void ExclusionIndex::Add(std::string_view line)
+{
+    const std::size_t length = line.size();
+    if (length == 0 || length > kMaxLength)
+        return; // never matches
+    AllocateBits();
+    empty_ = false;
+    if (std::all_of(line.begin(), line.end(), IsDigit)) {
+        std::size_t value = 0;
+        for (char c : line)
+            value = value * 10 + static_cast<std::size_t>(c - '0');
+        digitBits_[length][value / 64] |= std::uint64_t{1} << (value % 64);
+    } else {
+        otherLines_[length].emplace(line);
+        hasOtherLines_ = true;
     }
+}
+
+void ExclusionIndex::Merge(const ExclusionIndex& other)
+{
+    if (other.empty_)
+        return;
+    AllocateBits();
+    empty_ = false;
+    for (std::size_t length = 1; length <= kMaxLength; ++length) {
+        std::vector<std::uint64_t>& bits = digitBits_[length];
+        const std::vector<std::uint64_t>& more = other.digitBits_[length];
+        for (std::size_t i = 0; i < more.size(); ++i)
+            bits[i] |= more[i];
+        otherLines_[length].insert(other.otherLines_[length].begin(), other.otherLines_[length].end());
+    }
+    hasOtherLines_ = hasOtherLines_ || other.hasOtherLines_;
 }
 
 bool ExclusionIndex::IsExcludedNumber(std::string_view candidate) const

@@ -37,15 +37,24 @@ bool HasLeadingZeroRun(std::string_view s);
 // L characters from position 6 - L on (counted from 1) equal it: for a five-digit candidate,
 // its last L digits. A line longer than five never matches. Indexed so that a test costs
 // five lookups however long the list is.
+// Its size is fixed (a bit for each of the 111,110 digit strings of one to five digits), so a
+// list of millions of lines costs no more than one of a few.
 class ExclusionIndex {
 public:
     ExclusionIndex() = default;
     explicit ExclusionIndex(const std::vector<std::string>& lines);
 
+    // Adds one line, as the constructor takes each.
+    void Add(std::string_view line);
+    // Adds every line the other index holds.
+    void Merge(const ExclusionIndex& other);
+
     bool IsExcludedNumber(std::string_view candidate) const;
 
 private:
     static constexpr std::size_t kMaxLength = 5;
+
+    void AllocateBits();
 
     // Per line length 1 to 5: one bit per digit string of that length.
     std::array<std::vector<std::uint64_t>, kMaxLength + 1> digitBits_;

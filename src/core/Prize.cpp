@@ -290,35 +290,43 @@ void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const
 std::string HitResultsText(const Roster& rows, const HitTable& hits)
 {
     // The header goes to the file in its code page; converted once.
-    static const std::vector<std::string> header = [] {
-        std::vector<std::string> cells;
-        for (const char* text : {"キャラ名", "１等", "２等", "３等", "４等", "５等"})
-            cells.push_back(EncodeCp932(text).value());
-        return cells;
+    static const std::string header = [] {
+        std::string line;
+        for (const char* text : {"キャラ名", "１等", "２等", "３等", "４等", "５等"}) {
+            if (!line.empty())
+                line += '\t';
+            line += EncodeCp932(text).value();
+        }
+        return line + "\r\n";
     }();
 
-    _TinyDim table;
-    const int top = table.AddRow();
-    for (std::size_t i = 0; i < header.size(); ++i)
-        table.SetData(static_cast<int>(i), top, header[i]);
-
+    // Six fields a line, written straight from the rows: a long name is never copied on the
+    // way but into the text itself.
+    std::size_t size = header.size();
+    for (const RosterRow& row : rows)
+        size += row.name.size() + kRanks + 2 + kSlotCount * (kNumberLength + 1);
+    std::string text;
+    text.reserve(size);
+    text += header;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const RosterRow& row = rows[r];
-        const int a = table.AddRow();
-        table.SetData(0, a, row.name);
-        for (int s = 0; s < kSlotCount; ++s) {
-            const SlotHit hit = hits.At(static_cast<int>(r), s);
-            if (hit.kind != HitKind::Prize)
-                continue;
-            const int rank = hit.rank;
-            std::string field = table.Data(rank, a);
-            if (!field.empty())
-                field += ',';
-            field += row.orbs[static_cast<std::size_t>(s)];
-            table.SetData(rank, a, std::move(field));
+        text += row.name;
+        for (int rank = 1; rank <= kRanks; ++rank) {
+            text += '\t';
+            bool first = true;
+            for (int s = 0; s < kSlotCount; ++s) {
+                const SlotHit hit = hits.At(static_cast<int>(r), s);
+                if (hit.kind != HitKind::Prize || hit.rank != rank)
+                    continue;
+                if (!first)
+                    text += ',';
+                text += row.orbs[static_cast<std::size_t>(s)];
+                first = false;
+            }
         }
+        text += "\r\n";
     }
-    return table.SaveToText();
+    return text;
 }
 
 }  // namespace pykora

@@ -12,6 +12,10 @@ namespace {
 // full roster.
 class RosterReader : public LineSink {
 public:
+    explicit RosterReader(const std::atomic<bool>* stop) : stop_(stop) {}
+
+    bool Stopped() const override { return stop_ && stop_->load(std::memory_order_relaxed); }
+
     void Piece(std::string_view bytes) override
     {
         if (skipLine_)
@@ -66,6 +70,7 @@ public:
 private:
     static constexpr std::size_t kFields = kSlotCount + 1;
 
+    const std::atomic<bool>* stop_;
     std::vector<std::string> cells_;
     bool atLineStart_ = true;
     bool skipLine_ = false;
@@ -74,39 +79,81 @@ private:
 
 }  // namespace
 
-RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim, Roster& rows)
+RosterLoadResult LoadRoster(const std::filesystem::path& path, Roster& rows, const std::atomic<bool>* stop)
 {
     RosterLoadResult result;
     if (!IsExistingFile(path)) {
-        charDim.Clear();
         rows.clear();
         return result;
     }
-
     // Read into fresh rows first, so a file that cannot be read leaves everything as it was.
-    RosterReader reader;
+    RosterReader reader(stop);
     ReadLines(path, reader);
-
-    // The table holds what was kept, as the file's first fields.
-    _TinyDim loaded;
-    loaded.SetFileName(path);
-    std::vector<std::string> cells;
-    for (const RosterRow& row : reader.rows) {
-        cells.assign(1, row.name);
-        cells.insert(cells.end(), row.orbs.begin(), row.orbs.end());
-        loaded.AppendRow(cells);
+    if (reader.Stopped()) {
+        result.calledOff = true;
+        result.fileExisted = true;
+        return result;
     }
-
-    charDim = std::move(loaded);
     rows = std::move(reader.rows);
     result.overLimit = reader.overLimit;
     result.fileExisted = true;
     return result;
 }
 
+RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim, Roster& rows)
+{
+    Roster loadedRows;
+    // A file that cannot be read throws here and leaves both as they were.
+    const RosterLoadResult result = LoadRoster(path, loadedRows);
+    if (!result.fileExisted) {
+        charDim.Clear();
+        rows.clear();
+        return result;
+    }
+    // The table holds what was kept, as the file's first fields.
+    _TinyDim loaded;
+    loaded.SetFileName(path);
+    std::vector<std::string> cells;
+    for (const RosterRow& row : loadedRows) {
+        cells.assign(1, row.name);
+        cells.insert(cells.end(), row.orbs.begin(), row.orbs.end());
+        loaded.AppendRow(cells);
+    }
+    charDim = std::move(loaded);
+    rows = std::move(loadedRows);
+    return result;
+}
+
 void SaveRoster(const std::filesystem::path& path, _TinyDim& charDim, const Roster& rows)
 {
     WriteFileBytes(path, RosterText(charDim, rows));
+}
+
+std::string RosterText(const Roster& rows)
+{
+    // What the table below writes: eleven fields a named row, CR LF; no copy of the names
+    // on the way.
+    std::size_t size = 0;
+    for (const RosterRow& row : rows) {
+        if (row.name.empty())
+            continue;
+        size += row.name.size() + kSlotCount + 2;
+        for (const std::string& orb : row.orbs)
+            size += orb.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const RosterRow& row : rows) {
+        if (row.name.empty())
+            continue;
+        text += row.name;
+        for (const std::string& orb : row.orbs) {
+            text += '\t';
+            text += orb;
+        }
+        text += "\r\n";
+    }
+    return text;
 }
 
 std::string RosterText(_TinyDim& charDim, const Roster& rows)

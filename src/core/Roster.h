@@ -3,6 +3,7 @@
 #include "TinyDim.h"
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ using Roster = std::vector<RosterRow>;
 struct RosterLoadResult {
     bool fileExisted = false;  // false: no file at the path, the roster was emptied
     bool overLimit = false;    // more than kMaxCharacters named lines; the rest left out
+    bool calledOff = false;    // the reading was called off; the rows are as they were
 };
 
 // Reads a roster file into rows, and into charDim as eleven fields a row. A line with an
@@ -36,6 +38,12 @@ struct RosterLoadResult {
 // are emptied. When the file exists but cannot be read, FileOpenError is thrown and
 // charDim and rows are left as they were.
 RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim, Roster& rows);
+// The same without the table, for readers that keep only the rows: a huge name is then held
+// once. When stop is given and turns true (from another thread) the reading ends within a
+// block of the file and the rows stay as they were: a window closed while a huge file is
+// read does not wait for the rest.
+RosterLoadResult LoadRoster(const std::filesystem::path& path, Roster& rows,
+                            const std::atomic<bool>* stop = nullptr);
 
 // Copies the named rows into charDim (eleven fields each) and writes it. Throws
 // FileCreateError; the file that was there stays whole on failure.
@@ -43,6 +51,8 @@ void SaveRoster(const std::filesystem::path& path, _TinyDim& charDim, const Rost
 
 // What SaveRoster writes, charDim filled the same way.
 std::string RosterText(_TinyDim& charDim, const Roster& rows);
+// What SaveRoster writes, made straight from the rows.
+std::string RosterText(const Roster& rows);
 
 // The row a new character starts as: "No Name" and ten slots holding one blank.
 RosterRow NewCharacter();

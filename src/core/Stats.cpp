@@ -93,6 +93,9 @@ std::string PadLeft(const std::string& text, int width)
     return used < width ? std::string(static_cast<std::size_t>(width - used), ' ') + text : text;
 }
 
+// A name of at least this many bytes holds at least 24 characters, the width of its column.
+constexpr std::size_t kLongName = 2 * 24;
+
 void AppendWrapped(std::string& out, const std::vector<std::string>& items, std::size_t perLine)
 {
     if (items.empty()) {
@@ -231,6 +234,14 @@ std::vector<SlotRef> SlotsWithEnding(const Roster& roster, std::string_view endi
 
 std::string FormatStatsReport(const RosterStats& stats, const Roster& roster)
 {
+    std::string text;
+    WriteStatsReport(stats, roster, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void WriteStatsReport(const RosterStats& stats, const Roster& roster,
+                      const std::function<void(std::string_view)>& write)
+{
     std::string out;
     out += "ポムタロン統計\n";
     out += "キャラ: " + std::to_string(stats.characters) + " 人  番号: " + std::to_string(stats.numbers) +
@@ -270,14 +281,22 @@ std::string FormatStatsReport(const RosterStats& stats, const Roster& roster)
     out += PadLeft("No.", 4) + "  " + PadRight("キャラ名", 24) + PadLeft("番号数", 8) +
            PadLeft("下１桁の種類", 14) + PadLeft("５等の確率", 12) + "\n";
     for (const CharacterCoverage& character : stats.perCharacter) {
-        const std::string name =
-            character.row < roster.size() ? DecodeCp932(roster[character.row].name) : std::string();
-        out += PadLeft(std::to_string(character.row + 1), 4) + "  " + PadRight(name, 24) +
-               PadLeft(std::to_string(character.numbers), 8) +
-               PadLeft(std::to_string(character.lastDigits), 14) + PadLeft(FifthChanceText(character), 12) +
-               "\n";
+        const std::string_view name =
+            character.row < roster.size() ? std::string_view(roster[character.row].name) : std::string_view();
+        out += PadLeft(std::to_string(character.row + 1), 4) + "  ";
+        if (name.size() < kLongName) {
+            out += PadRight(DecodeCp932(name), 24);
+        } else {
+            // Every character takes one or two bytes, so a name this long fills its column
+            // and needs no padding: it goes out as it is decoded.
+            write(out);
+            out.clear();
+            DecodeCp932Pieces(name, write);
+        }
+        out += PadLeft(std::to_string(character.numbers), 8) + PadLeft(std::to_string(character.lastDigits), 14) +
+               PadLeft(FifthChanceText(character), 12) + "\n";
     }
-    return out;
+    write(out);
 }
 
 } // namespace pykora

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,5 +80,9 @@ std::vector<SlotRef> SlotsWithEnding(const Roster& roster, std::string_view endi
 
 // The figures as plain UTF-8 text with Japanese labels, names decoded from CP932.
 std::string FormatStatsReport(const RosterStats& stats, const Roster& roster);
+// The same text handed to write a piece at a time, never a character cut, so that a huge
+// name is printed without a copy of its own.
+void WriteStatsReport(const RosterStats& stats, const Roster& roster,
+                      const std::function<void(std::string_view)>& write);
 
 } // namespace pykora

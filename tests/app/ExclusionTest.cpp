@@ -13,7 +13,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -415,6 +419,95 @@ private slots:
             QCOMPARE(mainMemo()->toPlainText(), list.mainText);
             QCOMPARE(dialogMemo()->toPlainText(), list.dialogText);
         }
+    }
+
+    // A list longer than the memos show: both show its first lines and the player is told
+    // how many are not shown; every line stays in force, and a save writes the lines not shown
+    // back as they were, after those the dialog gave back.
+    void aListTooLongToShowStaysWholeAndIsSavedAsGiven()
+    {
+        const int shown = static_cast<int>(pykora::kShownExclusionLines);
+        QByteArray first;
+        for (int i = 0; i < shown; ++i)
+            first += QByteArray::number(10000 + i) + "(\x83\x81\x83\x82)\r\n";
+        // The lines not shown hold every three-digit ending, and bytes no character stands for.
+        QByteArray rest;
+        for (int i = 0; i < 1000; ++i)
+            rest += QByteArray::number(i).rightJustified(3, '0') + " \xff\xfe\r\n";
+        QVERIFY(WriteAll(file(), first + rest));
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
+        QCOMPARE(mainMemo()->blockCount(), shown);
+        QCOMPARE(dialogMemo()->blockCount(), shown);
+        QCOMPARE(dialogMemo()->document()->lastBlock().text(), QStringLiteral("%1(メモ)").arg(10000 + shown - 1));
+        QVERIFY(find<QStatusBar>("StatusBar")->currentMessage().contains(
+            QLocale(QLocale::Japanese).toString(shown + 1000) + QStringLiteral("件")));
+        auto* note = dialog->findChild<QLabel*>(QStringLiteral("LbNotShown"));
+        QVERIFY(note && !note->isHidden());
+        QVERIFY(note->text().contains(QStringLiteral("1,000行")));
+
+        // In force whole: the endings not shown leave no number free.
+        QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtNew")), Qt::LeftButton);
+        window->findChild<QCheckBox*>(QStringLiteral("CbOldPom"))->setChecked(true);
+        QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("BtMakeNo")), Qt::LeftButton);
+        QTRY_VERIFY(window->isEnabled());
+        QCOMPARE(document->StatusText(), QStringLiteral(" オプション条件により 10000 回乱数を再生成しました。"));
+
+        // Saved unchanged: the file as it was.
+        {
+            DialogDriver driver(dialog);
+            driver.then([this] { QTest::mouseClick(saveButton(), Qt::LeftButton); });
+            edit(driver);
+        }
+        QVERIFY(platform->messages.isEmpty());
+        QCOMPARE(ReadAll(file()), first + rest);
+
+        // The first line taken out and one added at the end of those shown.
+        {
+            DialogDriver again(dialog);
+            again.then([this] {
+                QTextCursor cursor(dialogMemo()->document());
+                cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                dialogMemo()->appendPlainText(QStringLiteral("4444(追加)"));
+                QTest::mouseClick(saveButton(), Qt::LeftButton);
+            });
+            edit(again);
+        }
+        const QByteArray edited = first.mid(first.indexOf('\n') + 1) + "4444(\x92\xc7\x89\xc1)\r\n" + rest;
+        QCOMPARE(ReadAll(file()), edited);
+        QVERIFY(mainMemo()->toPlainText().startsWith(QStringLiteral("10001\n10002\n")));
+        QCOMPARE(dialogMemo()->document()->lastBlock().text(), QStringLiteral("4444(追加)"));
+        QVERIFY(note->text().contains(QStringLiteral("1,000行")));
+
+        // The next start reads what was written.
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
+        DialogDriver unchanged(dialog);
+        unchanged.then([this] { QTest::mouseClick(saveButton(), Qt::LeftButton); });
+        edit(unchanged);
+        QCOMPARE(ReadAll(file()), edited);
+    }
+
+    // A line too long to show ends what the dialog shows; it and the lines after it stay in
+    // force and in the file as they were, while the main memo shows their entries.
+    void aLineTooLongToShowIsKeptWhole()
+    {
+        const QByteArray rest = "12345" + QByteArray(100000, '\xff') + "\r\n22222(x)\r\n";
+        QVERIFY(WriteAll(file(), "333(a)\r\n" + rest));
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("333\n12345\n22222"));
+        QCOMPARE(dialogMemo()->toPlainText(), QStringLiteral("333(a)"));
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("LbNotShown"))->text().contains(QStringLiteral("2行")));
+        DialogDriver driver(dialog);
+        driver.then(typeAndSave(QStringLiteral("444(b)")));
+        edit(driver);
+        QVERIFY(platform->messages.isEmpty());
+        QCOMPARE(ReadAll(file()), "444(b)\r\n" + rest);
+        QCOMPARE(mainMemo()->toPlainText(), QStringLiteral("444\n12345\n22222"));
+        QVERIFY(document->Exclusions().IsExcludedNumber("12345"));
+        QVERIFY(!document->Exclusions().IsExcludedNumber("10333"));
     }
 
     void escapeRestoresTheMemoAndWritesNothing()

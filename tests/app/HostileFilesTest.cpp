@@ -6,10 +6,12 @@
 #include "TestSupport.h"
 #include "platform/TextConversion.h"
 #include "mainwindow/MainWindow.h"
+#include "document/ExclusionLoad.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -247,7 +249,9 @@ private slots:
         auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("MmDelNo"));
         QTRY_COMPARE(window->IdleRuns(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!window->ExclusionMemosFilling(), 60000);
-        QCOMPARE(memo->blockCount(), 100000);
+        // The memo shows the first lines, and the status line tells of the rest.
+        QCOMPARE(memo->blockCount(), static_cast<int>(pykora::kShownExclusionLines));
+        QVERIFY(find<QStatusBar>("StatusBar")->currentMessage().contains(QStringLiteral("全100,000件")));
 
         // Every five-digit number is excluded: each slot takes its 1000th candidate.
         SetPauseScale(0);

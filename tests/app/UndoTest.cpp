@@ -7,6 +7,8 @@
 #include "platform/TextConversion.h"
 #include "mainwindow/MainWindow.h"
 #include "dialogs/CharacterEditor.h"
+#include "document/RosterDocument.h"
+#include "Generation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,6 +114,58 @@ private slots:
         QCOMPARE(snapshot.RowCount(), std::size_t(3));
         QVERIFY(snapshot.Rows() == rows);
         QVERIFY(pykora::RosterSnapshot::Of({}).Rows().empty());
+    }
+
+    // A generation changes numbers alone: the opening and 99 runs over a full roster of long
+    // names are a hundred steps, none given up for the names they hold.
+    void runsOverLongNamesKeepEveryStep()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 100; ++i)
+            bytes += QByteArray(40000, 'n') + QByteArray::number(i) + "\t\t\t\t\t\t\t\t\t\t\r\n";
+        AnswerFileDialog(writeRoster("long.txt", bytes));
+        click("BtOpen");
+        for (int i = 0; i < 99; ++i)
+            QVERIFY(document->Generate(pykora::GenerationOptions{}, {}).outcome ==
+                    pykora::GenerationOutcome::Completed);
+        QCOMPARE(document->UndoCount(), 100);
+        for (int i = 0; i < 99; ++i)
+            QVERIFY(document->Undo());
+        QCOMPARE(document->UndoText(), QStringLiteral("開く"));
+        QVERIFY(!document->IsModified());
+        QCOMPARE(cell(99, 1), QString());
+    }
+
+    // Past its budget the history lets its oldest steps go, the newest always stays, and a
+    // roster whose saved state went with them counts as changed.
+    void theOldestStepsGoPastTheBudget()
+    {
+        const QString a = writeRoster("a.txt", QByteArray(10000, 'a') + "\t11111\r\n");
+        const QString b = writeRoster("b.txt", QByteArray(10000, 'b') + "\t22222\r\n");
+        const QString c = writeRoster("c.txt", QByteArray(30000, 'c') + "\t33333\r\n");
+        document->SetUndoBudget(25000);
+        for (const QString& file : {a, b}) {
+            AnswerFileDialog(file);
+            click("BtOpen");
+        }
+        // Two names of 10,000 bytes fit.
+        QCOMPARE(document->UndoCount(), 2);
+        click("BtNew");
+        QCOMPARE(document->UndoCount(), 3);
+        QVERIFY(document->IsModified());
+        // A step that alone passes the budget stays, the only one.
+        AnswerFileDialog(c);
+        click("BtOpen");
+        QCOMPARE(document->UndoCount(), 1);
+        QVERIFY(!document->IsModified());
+        undo();
+        QCOMPARE(rows(), 2);
+        QCOMPARE(cell(1, 0), QStringLiteral("No Name"));
+        QVERIFY(!document->CanUndo());
+        QVERIFY(document->IsModified());
+        redoY();
+        QCOMPARE(cell(0, 1), QStringLiteral("33333"));
+        QVERIFY(!document->IsModified());
     }
 
     void generationRunIsOneStepWithItsStatusLine()

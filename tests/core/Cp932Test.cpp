@@ -99,4 +99,36 @@ TEST(Cp932, BadBytesShowAsReplacementCharacters)
         EXPECT_EQ(DecodeCp932(c.bytes), c.text) << c.what;
 }
 
+// A long text (decoded a piece at a time) gives what its parts give, and no piece ends inside
+// a character, whatever falls on the pieces' edges.
+TEST(Cp932, LongTextsDecodeAsTheirParts)
+{
+    // Pairs, single bytes, a bad pair and a lone lead byte before ASCII, in an odd length so
+    // that the pieces' edges fall everywhere.
+    const std::string part = "\x82\xa0\xb1" "a\x85\x40\xf0\x40\x81\x7f\xff\x97\x45";
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        text += part;
+        expected += DecodeCp932(part);
+    }
+    EXPECT_EQ(DecodeCp932(text), expected);
+    std::string joined;
+    std::size_t pieces = 0;
+    pykora::DecodeCp932Pieces(text, [&](std::string_view piece) {
+        ++pieces;
+        // A piece ends where a character ends: its last lead byte has all its bytes.
+        std::size_t last = piece.size();
+        while (last > 0 && (static_cast<unsigned char>(piece[last - 1]) & 0xC0) == 0x80)
+            --last;
+        ASSERT_GT(last, 0u);
+        const auto lead = static_cast<unsigned char>(piece[last - 1]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+        EXPECT_EQ(piece.size() - (last - 1), length);
+        joined += piece;
+    });
+    EXPECT_GT(pieces, 1u);
+    EXPECT_EQ(joined, expected);
+}
+
 } // namespace

@@ -56,3 +56,24 @@ TEST(Exclusions, ReadingCalledOffGivesNothing)
     stop = true;
     EXPECT_FALSE(pykora::ReadExclusionFile(path, &stop).has_value());
 }
+
+// The list keeps the valid lines as a save writes them (CR LF each, whatever ended them in
+// the file), or, when only the entries are wanted, nothing of the lines; the entries in force
+// are the same either way.
+TEST(Exclusions, ListKeepsWhatIsAskedFor)
+{
+    TempFolder folder;
+    const auto path = pykora::ExclusionFilePath(folder.path());
+    const std::string longComment(100000, '\xff');
+    WriteBytes(path, "12(x)\r\n37564(\x8a\x46)\n 800\r" + std::string("01234") + longComment + "\r\n123456\r\n800");
+    for (const bool keepText : {true, false}) {
+        const auto list = pykora::ReadExclusionList(path, keepText);
+        ASSERT_TRUE(list.has_value());
+        EXPECT_EQ(list->lines, 3u);
+        EXPECT_EQ(list->text, keepText ? "37564(\x8a\x46)\r\n01234" + longComment + "\r\n800\r\n" : "");
+        for (const char* number : {"37564", "01234", "12800"})
+            EXPECT_TRUE(list->inForce.IsExcludedNumber(number)) << number;
+        for (const char* number : {"12312", "23456", "00012"})
+            EXPECT_FALSE(list->inForce.IsExcludedNumber(number)) << number;
+    }
+}

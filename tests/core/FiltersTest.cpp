@@ -178,6 +178,34 @@ TEST(Filters, ExclusionIndexOnAHundredThousandEntries)
         EXPECT_TRUE(index.IsExcludedNumber(std::string(5 - lines[i].size(), '9') + lines[i])) << lines[i];
 }
 
+// An index built a line at a time, or from two halves merged, answers as one built whole.
+TEST(Filters, ExclusionIndexGrownOrMergedAnswersAsOneBuiltWhole)
+{
+    RandomSource random(31);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.push_back(RandomText(random, 1 + random.Random(6), i % 50 == 0));
+    const ExclusionIndex whole(lines);
+    ExclusionIndex grown;
+    ExclusionIndex first;
+    ExclusionIndex second;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        grown.Add(lines[i]);
+        (i % 2 ? second : first).Add(lines[i]);
+    }
+    ExclusionIndex merged;
+    merged.Merge(first);
+    merged.Merge(second);
+    merged.Merge(ExclusionIndex());
+    for (int i = 0; i < 5000; ++i) {
+        const std::string candidate = RandomText(random, 5, i % 11 == 0);
+        const bool expected = whole.IsExcludedNumber(candidate);
+        ASSERT_EQ(grown.IsExcludedNumber(candidate), expected) << candidate;
+        ASSERT_EQ(merged.IsExcludedNumber(candidate), expected) << candidate;
+    }
+    EXPECT_FALSE(ExclusionIndex().IsExcludedNumber("12345"));
+}
+
 namespace {
 
 RosterRow Row(std::array<std::string, kSlotCount> orbs)

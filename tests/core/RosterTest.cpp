@@ -52,6 +52,21 @@ TEST(Roster, SaveWritesElevenFieldsPerLineByteExact)
     EXPECT_EQ(ReadBytes(folder / "out.txt"), ReadBytes(TestData("roster_mixed_saved.txt")));
 }
 
+// The rows alone give the same bytes, whether read with the table or without.
+TEST(Roster, TextFromTheRowsAloneIsWhatASaveWrites)
+{
+    _TinyDim dim;
+    Roster withTable;
+    LoadRoster(TestData("roster_mixed.txt"), dim, withTable);
+    Roster rows;
+    EXPECT_TRUE(LoadRoster(TestData("roster_mixed.txt"), rows).fileExisted);
+    EXPECT_EQ(rows, withTable);
+    rows.push_back(NewCharacter());
+    rows.push_back(RosterRow{}); // nameless: not written
+    EXPECT_EQ(RosterText(rows), ReadBytes(TestData("roster_mixed_saved.txt")));
+    EXPECT_EQ(RosterText(Roster{}), "");
+}
+
 TEST(Roster, BytesThatAreNotCp932SurviveLoadAndSave)
 {
     TempFolder folder;

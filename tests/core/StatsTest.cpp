@@ -299,3 +299,31 @@ TEST(StatsTest, ReportShowsTheFiguresAndDecodedNames)
     EXPECT_NE(second.find(" 9 "), std::string::npos) << second;
     EXPECT_NE(second.find("90%"), std::string::npos) << second;
 }
+
+// A name of any length is written whole, decoded, in its row; names long enough to fill their
+// column are written as they are decoded, and the pieces make the same text.
+TEST(StatsTest, ReportWritesLongNamesWhole)
+{
+    Roster roster = AllEndingsRoster();
+    std::string name;
+    std::string shown;
+    for (int i = 0; i < 30000; ++i) {
+        name += "\x97\x45\xff";
+        shown += "勇\xEF\xBF\xBD";
+    }
+    roster[0].name = name;
+    roster[1].name = std::string(47, 'a'); // one byte short of filling the column surely
+    const RosterStats stats = ComputeRosterStats(roster);
+    const std::string report = FormatStatsReport(stats, roster);
+    EXPECT_NE(report.find("\n   1  " + shown + "      10"), std::string::npos);
+    EXPECT_NE(report.find("\n   2  " + std::string(47, 'a') + "      10"), std::string::npos);
+
+    std::string pieces;
+    int count = 0;
+    WriteStatsReport(stats, roster, [&](std::string_view piece) {
+        pieces += piece;
+        ++count;
+    });
+    EXPECT_EQ(pieces, report);
+    EXPECT_GT(count, 2);
+}

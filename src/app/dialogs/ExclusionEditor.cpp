@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
@@ -123,11 +125,21 @@ ExclusionEditor::ExclusionEditor(QWidget* parent) : QDialog(parent), ui(std::mak
         memo->document()->setDocumentMargin(1);
     }
 
+    // Under the help texts, above the save button; shown only for a list too long to show.
+    notShownNote_ = new QLabel(ui->PnlList);
+    notShownNote_->setObjectName(QStringLiteral("LbNotShown"));
+    notShownNote_->setGeometry(284, 230, 185, 56);
+    notShownNote_->setWordWrap(true);
+    notShownNote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetTextColour(notShownNote_, QColor(255, 0, 0));
+    notShownNote_->hide();
+
     memoDesign_ = ui->MmDelNo->geometry();
     saveDesign_ = ui->BtDelNoSave->geometry();
     for (QWidget* w : {static_cast<QWidget*>(ui->LbMsg1), static_cast<QWidget*>(ui->MmMsg1),
                        static_cast<QWidget*>(ui->LbMsg2), static_cast<QWidget*>(ui->MmMsg2),
-                       static_cast<QWidget*>(ui->LnMsg3), static_cast<QWidget*>(ui->LbMsg4)})
+                       static_cast<QWidget*>(ui->LnMsg3), static_cast<QWidget*>(ui->LbMsg4),
+                       static_cast<QWidget*>(notShownNote_)})
         topRightDesign_.append({w, w->geometry()});
 
     // The form sees key presses before its controls.
@@ -197,8 +209,14 @@ QString ExclusionEditor::MemoText() const
     return ui->MmDelNo->toPlainText();
 }
 
-void ExclusionEditor::SetMemoText(const QString& text)
+void ExclusionEditor::SetMemoText(const QString& text, std::size_t linesNotShown)
 {
+    if (linesNotShown > 0)
+        notShownNote_->setText(QStringLiteral("※リストが長すぎるため、最後の%1行は表示していません。"
+                                              "保存してもその行はそのまま残ります")
+                                   .arg(QLocale(QLocale::Japanese, QLocale::Japan)
+                                            .toString(static_cast<qulonglong>(linesNotShown))));
+    notShownNote_->setVisible(linesNotShown > 0);
     MemoFill* fill = MemoFill::Start(ui->MmDelNo, text, fillSlice_);
     // Saving waits until the whole list is in.
     ui->BtDelNoSave->setEnabled(!fill);
@@ -229,13 +247,14 @@ void ExclusionEditor::keyPressEvent(QKeyEvent* event)
 }
 
 std::optional<std::vector<std::string>> ExclusionEditor::Edit(
-    const std::vector<std::pair<QString, std::string>>& lines, const QString& text, Platform& platform)
+    const std::vector<std::pair<QString, std::string>>& lines, const QString& text, Platform& platform,
+    std::size_t linesNotShown)
 {
     // Nothing to do when the memo shows the lines already, or is on its way to.
-    SetMemoText(text);
+    SetMemoText(text, linesNotShown);
     for (;;) {
         if (exec() != QDialog::Accepted) {
-            SetMemoText(text);
+            SetMemoText(text, linesNotShown);
             return std::nullopt;
         }
 

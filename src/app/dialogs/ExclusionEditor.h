@@ -12,6 +12,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QLabel;
 
 namespace Ui {
 class ExclusionEditor;
@@ -35,8 +36,11 @@ public:
     // user saved; nothing when the dialog was left otherwise, and the memo shows the lines
     // given again. A line the user left as it was keeps its bytes, bytes CP932 cannot decode
     // included. A line Shift_JIS cannot hold is named and the dialog comes back.
+    // linesNotShown: the lines of a long list past those given, which the caller keeps after
+    // the lines handed back; the dialog says so.
     std::optional<std::vector<std::string>> Edit(const std::vector<std::pair<QString, std::string>>& lines,
-                                                 const QString& text, Platform& platform);
+                                                 const QString& text, Platform& platform,
+                                                 std::size_t linesNotShown = 0);
 
     // The memo's lines; CR LF, a lone CR and LF all end a line. A memo still filling is
     // filled at once first.
@@ -44,8 +48,9 @@ public:
     QString MemoText() const;
     // Shows the text; a long one fills in over the next turns of the event loop, with the
     // memo read-only and saving off until it is all in. The window shows the list in force
-    // here as it changes, so that the dialog opens at once on a long one.
-    void SetMemoText(const QString& text);
+    // here as it changes, so that the dialog opens at once on a long one. linesNotShown: the
+    // lines of the list past the text, which the dialog says are kept as they are.
+    void SetMemoText(const QString& text, std::size_t linesNotShown = 0);
     bool MemoFilling() const;
     // How long a long text may go on filling the memo in one turn of the event loop.
     void SetFillSlice(std::chrono::nanoseconds slice) { fillSlice_ = slice; }
@@ -66,6 +71,8 @@ private:
     void SetUpKeysAndNames();
 
     std::unique_ptr<Ui::ExclusionEditor> ui;
+    // Says how many lines of a long list the memo does not show.
+    QLabel* notShownNote_ = nullptr;
     // Where the controls stand at the designed client size; resizing keeps the anchored
     // edges at these distances.
     QRect memoDesign_;

@@ -3,12 +3,18 @@
 #include "Exclusions.h"
 #include "Filters.h"
 #include "platform/TextConversion.h"
+#include "TextFile.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <system_error>
 
 namespace pykora {
 
 namespace {
+
+constexpr std::size_t kNoCut = std::string::npos;
 
 // True once the work is called off; never without a flag.
 bool Stopped(const std::atomic<bool>* stop)
@@ -16,72 +22,176 @@ bool Stopped(const std::atomic<bool>* stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
+// Calls visit with each line of a list's text (every line ends in CR LF, and no line holds
+// a CR) from at on, until visit returns false; returns where the line it refused begins, or
+// the end.
+template <typename Visit>
+std::size_t ForEachListLine(std::string_view text, std::size_t at, Visit&& visit)
+{
+    while (at < text.size()) {
+        std::size_t end = text.find('\r', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (!visit(text.substr(at, end - at)))
+            return at;
+        at = std::min(text.size(), end + 2);
+    }
+    return at;
+}
+
+// The entry of a valid line: its leading digits.
+std::string_view EntryOf(std::string_view line)
+{
+    std::size_t digits = 0;
+    while (digits < line.size() && digits < 5 && line[digits] >= '0' && line[digits] <= '9')
+        ++digits;
+    return line.substr(0, digits);
+}
+
+// The view of a list: text holds its count valid lines, each followed by CR LF, and inForce
+// their entries. The dialog shows the first lines, as many as the limits let through, or,
+// when cutAt is given, those before it, with restIndex the entries of the lines after it.
 // Nothing when stop turns true on the way: the view is not wanted any more. Every loop asks
 // once a line, so a list of millions of lines is called off at once.
-std::optional<ExclusionView> MakeView(std::vector<std::pair<QString, std::string>> lines,
+std::optional<ExclusionView> MakeView(std::shared_ptr<const std::string> text, std::size_t count,
+                                      std::shared_ptr<const ExclusionIndex> inForce, std::size_t cutAt,
+                                      std::shared_ptr<const ExclusionIndex> restIndex,
                                       const std::atomic<bool>* stop)
 {
     ExclusionView view;
-    view.lines.reserve(lines.size());
-    // The memo's lines are what generation reads; an empty memo reads as one empty line.
-    std::vector<std::string> inForce;
-    inForce.reserve(lines.size());
-    qsizetype entriesLength = 0;
+    view.text = std::move(text);
+    view.inForce = std::move(inForce);
+    const std::string_view all(*view.text);
+    bool stopped = false;
+    std::size_t shownBytes = 0;
     qsizetype shownLength = 0;
-    for (auto& line : lines) {
-        if (Stopped(stop))
-            return std::nullopt;
-        std::optional<std::string> entry = ParseExclusionLine(line.second);
-        if (!entry)
-            continue;
-        entriesLength += static_cast<qsizetype>(entry->size()) + 1;
-        shownLength += line.first.size() + 1;
-        inForce.push_back(std::move(*entry));
-        view.lines.push_back(std::move(line));
-    }
+    view.restAt = ForEachListLine(all, 0, [&](std::string_view line) {
+        const bool shown = cutAt != kNoCut ? static_cast<std::size_t>(line.data() - all.data()) < cutAt
+                                           : view.lines.size() < kShownExclusionLines &&
+                                                 line.size() <= kShownExclusionLineBytes &&
+                                                 shownBytes + line.size() <= kShownExclusionBytes;
+        if (!shown || (stopped = Stopped(stop)))
+            return false;
+        shownBytes += line.size();
+        std::string bytes(line);
+        QString lineText = FromCp932(bytes);
+        shownLength += lineText.size() + 1;
+        view.lines.emplace_back(std::move(lineText), std::move(bytes));
+        return true;
+    });
+    if (stopped)
+        return std::nullopt;
+    view.restLines = count - view.lines.size();
+
     // The memo texts are written out line by line rather than joined: a join is one long
     // step that nothing could cut short.
-    view.entriesText.reserve(entriesLength);
     view.linesText.reserve(shownLength);
-    for (std::size_t i = 0; i < inForce.size(); ++i) {
+    for (std::size_t i = 0; i < view.lines.size(); ++i) {
         if (Stopped(stop))
             return std::nullopt;
-        if (i > 0) {
-            view.entriesText += QLatin1Char('\n');
+        if (i > 0)
             view.linesText += QLatin1Char('\n');
-        }
-        view.entriesText += QLatin1String(inForce[i].data(), static_cast<qsizetype>(inForce[i].size()));
         view.linesText += view.lines[i].first;
     }
-    if (inForce.empty())
-        inForce.emplace_back();
-    view.inForce = std::make_shared<const ExclusionIndex>(std::move(inForce));
+    // The main memo shows the first entries, also of lines the dialog does not show.
+    std::size_t entries = 0;
+    view.entriesText.reserve(static_cast<qsizetype>(std::min(count, kShownExclusionLines)) * 6);
+    ForEachListLine(all, 0, [&](std::string_view line) {
+        if (entries == kShownExclusionLines || (stopped = Stopped(stop)))
+            return false;
+        if (entries++ > 0)
+            view.entriesText += QLatin1Char('\n');
+        const std::string_view entry = EntryOf(line);
+        view.entriesText += QLatin1String(entry.data(), static_cast<qsizetype>(entry.size()));
+        return true;
+    });
+    if (stopped)
+        return std::nullopt;
+    view.entriesNotShown = count - entries;
+
+    // The entries of the lines not shown, so that a save of the lines shown keeps them in
+    // force without reading them again.
+    if (view.restLines > 0) {
+        if (!restIndex) {
+            auto index = std::make_shared<ExclusionIndex>();
+            ForEachListLine(all, view.restAt, [&](std::string_view line) {
+                if ((stopped = Stopped(stop)))
+                    return false;
+                index->Add(EntryOf(line));
+                return true;
+            });
+            if (stopped)
+                return std::nullopt;
+            restIndex = std::move(index);
+        }
+        view.restIndex = std::move(restIndex);
+    }
     return view;
 }
 
-std::optional<ExclusionView> MakeView(const std::vector<std::string>& lines, const std::atomic<bool>* stop)
+// The valid lines of lines, each followed by CR LF, counted and indexed; false when one of
+// them is past what the dialog shows.
+struct ListParts {
+    std::string text;
+    std::size_t count = 0;
+    ExclusionIndex inForce;
+    bool shownWhole = true;
+};
+
+ListParts PartsOf(const std::vector<std::string>& lines)
 {
-    std::vector<std::pair<QString, std::string>> valid;
-    valid.reserve(lines.size());
+    ListParts parts;
     for (const std::string& line : lines) {
-        if (Stopped(stop))
-            return std::nullopt;
-        if (ParseExclusionLine(line))
-            valid.emplace_back(FromCp932(line), line);
+        const std::optional<std::string> entry = ParseExclusionLine(line);
+        if (!entry)
+            continue;
+        parts.text += line;
+        parts.text += "\r\n";
+        parts.inForce.Add(*entry);
+        ++parts.count;
+        parts.shownWhole = parts.shownWhole && line.size() <= kShownExclusionLineBytes;
     }
-    return MakeView(std::move(valid), stop);
+    parts.shownWhole = parts.shownWhole && parts.count <= kShownExclusionLines &&
+                       parts.text.size() - 2 * parts.count <= kShownExclusionBytes;
+    return parts;
 }
 
 } // namespace
 
-ExclusionView MakeExclusionView(std::vector<std::pair<QString, std::string>> lines)
+std::string_view ExclusionView::Rest() const
 {
-    return *MakeView(std::move(lines), nullptr);
+    return text ? std::string_view(*text).substr(std::min(restAt, text->size())) : std::string_view();
 }
 
 ExclusionView MakeExclusionView(const std::vector<std::string>& lines)
 {
-    return *MakeView(lines, nullptr);
+    ListParts parts = PartsOf(lines);
+    return *MakeView(std::make_shared<const std::string>(std::move(parts.text)), parts.count,
+                     std::make_shared<const ExclusionIndex>(std::move(parts.inForce)), kNoCut, nullptr, nullptr);
+}
+
+ExclusionView MakeExclusionView(const std::vector<std::string>& lines, const ExclusionView& shown)
+{
+    ListParts parts = PartsOf(lines);
+    if (shown.restLines == 0 || !shown.restIndex)
+        return *MakeView(std::make_shared<const std::string>(std::move(parts.text)), parts.count,
+                         std::make_shared<const ExclusionIndex>(std::move(parts.inForce)), kNoCut, nullptr, nullptr);
+    // The lines not shown follow as they were, still not shown, still in force.
+    const std::size_t cut = parts.text.size();
+    parts.text += shown.Rest();
+    parts.inForce.Merge(*shown.restIndex);
+    return *MakeView(std::make_shared<const std::string>(std::move(parts.text)), parts.count + shown.restLines,
+                     std::make_shared<const ExclusionIndex>(std::move(parts.inForce)),
+                     parts.shownWhole ? cut : kNoCut, parts.shownWhole ? shown.restIndex : nullptr, nullptr);
+}
+
+void WriteExclusionFile(const std::filesystem::path& file, const ExclusionView& view)
+{
+    // The data folder of an installed copy may not exist yet; a failure here shows up as the
+    // write's own error.
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    WriteFileBytes(file, view.text ? std::string_view(*view.text) : std::string_view());
 }
 
 ExclusionView InitialExclusionView()
@@ -95,16 +205,17 @@ ExclusionView InitialExclusionView()
         QStringLiteral("733(第３回３等)"),    QStringLiteral("59163(ピコタロン)"),
         QStringLiteral("8447(ピコタロン)"),   QStringLiteral("524(ピコタロン)"),
     };
-    std::vector<std::pair<QString, std::string>> lines;
+    std::vector<std::string> lines;
     for (const QString& note : notes)
-        lines.emplace_back(note, ToCp932(note).value());
-    ExclusionView view = MakeExclusionView(std::move(lines));
+        lines.push_back(ToCp932(note).value());
+    ExclusionView view = MakeExclusionView(lines);
 
     std::vector<std::string> entries(kInitialExclusionEntries.begin(), kInitialExclusionEntries.end());
     QStringList shown;
     for (const std::string& entry : entries)
         shown.append(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
     view.entriesText = shown.join(QLatin1Char('\n'));
+    view.entriesNotShown = 0;
     view.inForce = std::make_shared<const ExclusionIndex>(std::move(entries));
     return view;
 }
@@ -113,8 +224,11 @@ ExclusionLoad::ExclusionLoad(std::filesystem::path file, std::function<void()> d
 {
     worker_ = std::thread([this, file = std::move(file), done = std::move(done)] {
         try {
-            if (const std::optional<std::vector<std::string>> lines = ReadExclusionFile(file, &stop_))
-                view_ = MakeView(*lines, &stop_);
+            // The valid lines are kept as the file's bytes alone; only those shown are decoded.
+            if (std::optional<ExclusionFileList> list = ReadExclusionList(file, true, &stop_))
+                view_ = MakeView(std::make_shared<const std::string>(std::move(list->text)), list->lines,
+                                 std::make_shared<const ExclusionIndex>(std::move(list->inForce)), kNoCut,
+                                 nullptr, &stop_);
         } catch (...) {
             error_ = std::current_exception();
         }

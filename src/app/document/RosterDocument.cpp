@@ -5,11 +5,9 @@
 #include "platform/TextConversion.h"
 #include "TextFile.h"
 
-#include <QUndoCommand>
-#include <QUndoStack>
-
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace pykora {
@@ -51,42 +49,43 @@ private:
 
 }  // namespace
 
-RosterSnapshot RosterSnapshot::Of(const Roster& rows)
+RosterSnapshot RosterSnapshot::Of(const Roster& rows, const RosterSnapshot* like)
 {
     RosterSnapshot snapshot;
-    snapshot.rowCount_ = rows.size();
+    snapshot.names_.reserve(rows.size());
     std::size_t size = 0;
     for (const RosterRow& row : rows) {
-        size += 2 + row.name.size();
+        size += 1;
         for (const std::string& orb : row.orbs)
             size += 1 + orb.size();
     }
-    snapshot.bytes_.reserve(size);
-    for (const RosterRow& row : rows) {
-        snapshot.bytes_.push_back(row.checked ? '\1' : '\0');
-        PutLength(snapshot.bytes_, row.name.size());
-        snapshot.bytes_ += row.name;
+    snapshot.numbers_.reserve(size);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RosterRow& row = rows[r];
+        const std::shared_ptr<const std::string>* same =
+            like && r < like->names_.size() && *like->names_[r] == row.name ? &like->names_[r] : nullptr;
+        snapshot.names_.push_back(same ? *same : std::make_shared<const std::string>(row.name));
+        snapshot.numbers_.push_back(row.checked ? '\1' : '\0');
         for (const std::string& orb : row.orbs) {
-            PutLength(snapshot.bytes_, orb.size());
-            snapshot.bytes_ += orb;
+            PutLength(snapshot.numbers_, orb.size());
+            snapshot.numbers_ += orb;
         }
     }
-    snapshot.bytes_.shrink_to_fit();
+    snapshot.numbers_.shrink_to_fit();
     return snapshot;
 }
 
 Roster RosterSnapshot::Rows() const
 {
-    Roster rows(rowCount_);
+    Roster rows(names_.size());
     std::size_t at = 0;
-    for (RosterRow& row : rows) {
-        row.checked = bytes_[at++] != '\0';
-        std::size_t length = TakeLength(bytes_, at);
-        row.name = bytes_.substr(at, length);
-        at += length;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        RosterRow& row = rows[r];
+        row.name = *names_[r];
+        row.checked = numbers_[at++] != '\0';
         for (std::string& orb : row.orbs) {
-            length = TakeLength(bytes_, at);
-            orb = bytes_.substr(at, length);
+            const std::size_t length = TakeLength(numbers_, at);
+            orb = numbers_.substr(at, length);
             at += length;
         }
     }
@@ -95,14 +94,14 @@ Roster RosterSnapshot::Rows() const
 
 // One change of the roster: the rows, file name and status line before and after it.
 // Check marks are no step; they stay with the characters across undo and redo.
-class RosterDocument::Step : public QUndoCommand {
+class RosterDocument::Step {
 public:
     Step(RosterDocument& document, const QString& text, RosterSnapshot before, Origin originBefore,
-         const QString& statusBefore, bool clearsHits, bool sameCharacters)
-        : QUndoCommand(text),
-          document_(document),
+         const QString& statusBefore, bool clearsHits, bool sameCharacters, std::optional<RosterSnapshot> after)
+        : document_(document),
+          text_(text),
           before_(std::move(before)),
-          after_(RosterSnapshot::Of(document.rows_)),
+          after_(after ? document.Remember(std::move(*after)) : document.Snapshot()),
           originBefore_(std::move(originBefore)),
           originAfter_(document.origin_),
           statusBefore_(statusBefore),
@@ -112,24 +111,26 @@ public:
     {
     }
 
-    void undo() override
+    void undo()
     {
         // The marks set since are kept for a redo.
-        after_ = RosterSnapshot::Of(document_.rows_);
+        after_ = document_.Snapshot(&after_);
         document_.Restore(before_, originBefore_, statusBefore_, clearsHits_, sameCharacters_);
     }
 
-    void redo() override
+    void redo()
     {
-        // The change itself was made before the step was pushed.
-        if (std::exchange(pushed_, false))
-            return;
-        before_ = RosterSnapshot::Of(document_.rows_);
+        before_ = document_.Snapshot(&before_);
         document_.Restore(after_, originAfter_, statusAfter_, clearsHits_, sameCharacters_);
     }
 
+    const QString& text() const { return text_; }
+    const RosterSnapshot& before() const { return before_; }
+    const RosterSnapshot& after() const { return after_; }
+
 private:
     RosterDocument& document_;
+    QString text_;
     RosterSnapshot before_;
     RosterSnapshot after_;
     Origin originBefore_;
@@ -139,16 +140,22 @@ private:
     bool clearsHits_;
     // Row n before is row n after (all but opening a file): the marks go over by row.
     bool sameCharacters_;
-    bool pushed_ = true;
 };
 
-RosterDocument::RosterDocument(QObject* parent)
-    : QObject(parent),
-      exclusionList_(InitialExclusionView()),
-      undo_(std::make_unique<QUndoStack>())
+RosterDocument::RosterDocument(QObject* parent) : QObject(parent), exclusionList_(InitialExclusionView())
 {
     random_.Seed(ClockSeed());
-    undo_->setUndoLimit(kUndoSteps);
+}
+
+RosterSnapshot RosterDocument::Snapshot(const RosterSnapshot* like)
+{
+    return Remember(RosterSnapshot::Of(rows_, like ? like : &lastSnapshot_));
+}
+
+RosterSnapshot RosterDocument::Remember(RosterSnapshot snapshot)
+{
+    lastSnapshot_ = snapshot;
+    return snapshot;
 }
 
 void RosterDocument::SetExclusionList(ExclusionView view)
@@ -162,16 +169,9 @@ void RosterDocument::SetExclusionList(ExclusionView view)
 void RosterDocument::SaveExclusionList(const std::vector<std::string>& lines,
                                        const std::filesystem::path& file)
 {
-    SetExclusionList(MakeExclusionView(lines));
-    std::vector<std::string> kept;
-    kept.reserve(exclusionList_.lines.size());
-    for (const auto& line : exclusionList_.lines)
-        kept.push_back(line.second);
-    // The data folder of an installed copy may not exist yet; a failure here shows up as the
-    // write's own error.
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    WriteTextLines(file, kept);
+    // The lines the dialog did not show follow those it gave back, as they were.
+    SetExclusionList(MakeExclusionView(lines, exclusionList_));
+    WriteExclusionFile(file, exclusionList_);
 }
 
 RosterDocument::~RosterDocument() = default;
@@ -196,13 +196,48 @@ QString RosterDocument::RandomDigits(int count)
 }
 
 void RosterDocument::PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
-                              const QString& statusBefore, bool clearsHits, bool sameCharacters)
+                              const QString& statusBefore, bool clearsHits, bool sameCharacters,
+                              std::optional<RosterSnapshot> after)
 {
-    undo_->push(new Step(*this, text, std::move(before), std::move(originBefore), statusBefore, clearsHits,
-                         sameCharacters));
-    // Said here for every step, whatever the stack says at its limit.
+    // The steps undone are gone with a new one, and with them the state its file holds if
+    // that was one of them.
+    history_.resize(historyAt_);
+    if (cleanAt_ && *cleanAt_ > historyAt_)
+        cleanAt_.reset();
+    history_.push_back(std::make_unique<Step>(*this, text, std::move(before), std::move(originBefore), statusBefore,
+                                              clearsHits, sameCharacters, std::move(after)));
+    ++historyAt_;
+    TrimHistory();
+    // Said here for every step, whatever the history says at its limit.
     emit historyChanged();
     NoteModified();
+}
+
+std::size_t RosterDocument::UndoBytes() const
+{
+    std::unordered_set<const std::string*> names;
+    std::size_t bytes = 0;
+    for (const auto& step : history_) {
+        for (const RosterSnapshot* snapshot : {&step->before(), &step->after()}) {
+            bytes += snapshot->OwnBytes();
+            for (const auto& name : snapshot->Names())
+                if (names.insert(name.get()).second)
+                    bytes += name->capacity();
+        }
+    }
+    return bytes;
+}
+
+void RosterDocument::TrimHistory()
+{
+    // The newest step stays whatever it holds.
+    while (history_.size() > 1 &&
+           (history_.size() > static_cast<std::size_t>(kUndoSteps) || UndoBytes() > undoBudget_)) {
+        history_.erase(history_.begin());
+        --historyAt_;
+        if (cleanAt_)
+            cleanAt_ = *cleanAt_ > 0 ? std::optional<std::size_t>(*cleanAt_ - 1) : std::nullopt;
+    }
 }
 
 void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status,
@@ -247,16 +282,26 @@ RosterLoadResult RosterDocument::Recover(const QString& path)
     return result;
 }
 
+RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName, Roster rows,
+                                      const RosterLoadResult& read, RosterSnapshot snapshot)
+{
+    return Apply(path, adoptName, QStringLiteral("開く"), true, std::move(rows), read, std::move(snapshot));
+}
+
 RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const QString& step, bool asSaved)
 {
-    // LoadRoster fills a table of the file's fields too; the roster keeps only the rows.
-    _TinyDim loadedDim;
     Roster loaded;
     // A file that cannot be read throws here and leaves everything as it was.
-    const RosterLoadResult result = LoadRoster(ToPath(path), loadedDim, loaded);
+    const RosterLoadResult result = LoadRoster(ToPath(path), loaded);
+    return Apply(path, adoptName, step, asSaved, std::move(loaded), result);
+}
 
+RosterLoadResult RosterDocument::Apply(const QString& path, bool adoptName, const QString& step, bool asSaved,
+                                       Roster loaded, const RosterLoadResult& result,
+                                       std::optional<RosterSnapshot> snapshot)
+{
     emit aboutToOpen();
-    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    RosterSnapshot before = Snapshot();
     Origin originBefore = origin_;
     emit aboutToReplaceRows();
     hitDim_.Clear();
@@ -271,21 +316,20 @@ RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const
     origin_.present = origin_.present || result.fileExisted;
     if (adoptName)
         SetFileName(path);
-    PushStep(step, std::move(before), std::move(originBefore), status_, true, false);
+    PushStep(step, std::move(before), std::move(originBefore), status_, true, false, std::move(snapshot));
     // What was just read is what the file holds.
     if (result.fileExisted && asSaved)
-        undo_->setClean();
+        cleanAt_ = historyAt_;
     NoteModified();
     return result;
 }
 
 void RosterDocument::Save(const QString& path)
 {
-    _TinyDim dim;
-    SaveRoster(ToPath(path), dim, rows_);
+    WriteFileBytes(ToPath(path), RosterText(rows_));
     rosterFiles_.push_back(ToPath(path));
     SetFileName(path);
-    undo_->setClean();
+    cleanAt_ = historyAt_;
     NoteModified();
 }
 
@@ -293,7 +337,7 @@ bool RosterDocument::AddCharacter()
 {
     if (rows_.size() >= static_cast<std::size_t>(kMaxCharacters))
         return false;
-    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    RosterSnapshot before = Snapshot();
     Origin originBefore = origin_;
     const int at = static_cast<int>(rows_.size());
     emit aboutToAppendRow(at);
@@ -309,7 +353,7 @@ bool RosterDocument::Rename(int row, std::string name)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return false;
-    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    RosterSnapshot before = Snapshot();
     rows_[static_cast<std::size_t>(row)].name = std::move(name);
     emit rowsChanged(row, row);
     PushStep(QStringLiteral("名前変更"), std::move(before), origin_, status_, false);
@@ -320,7 +364,7 @@ void RosterDocument::ApplyEdit(int row, std::string name, const std::array<std::
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
-    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    RosterSnapshot before = Snapshot();
     hitDim_.Clear();
     RosterRow& target = rows_[static_cast<std::size_t>(row)];
     target.name = std::move(name);
@@ -346,7 +390,7 @@ GenerationResult RosterDocument::Generate(const GenerationOptions& options, cons
         return {GenerationOutcome::Refused, 0};
 
     RunningWhile running(generating_);
-    RosterSnapshot before = RosterSnapshot::Of(rows_);
+    RosterSnapshot before = Snapshot();
     const QString statusBefore = status_;
     ClearHits();
 
@@ -416,9 +460,9 @@ void RosterDocument::SaveHitResults(const QString& path) const
 
 bool RosterDocument::Undo()
 {
-    if (generating_ || !undo_->canUndo())
+    if (generating_ || !CanUndo())
         return false;
-    undo_->undo();
+    history_[--historyAt_]->undo();
     emit historyChanged();
     NoteModified();
     return true;
@@ -426,9 +470,9 @@ bool RosterDocument::Undo()
 
 bool RosterDocument::Redo()
 {
-    if (generating_ || !undo_->canRedo())
+    if (generating_ || !CanRedo())
         return false;
-    undo_->redo();
+    history_[historyAt_++]->redo();
     emit historyChanged();
     NoteModified();
     return true;
@@ -436,32 +480,32 @@ bool RosterDocument::Redo()
 
 bool RosterDocument::CanUndo() const
 {
-    return undo_->canUndo();
+    return historyAt_ > 0;
 }
 
 bool RosterDocument::CanRedo() const
 {
-    return undo_->canRedo();
+    return historyAt_ < history_.size();
 }
 
 QString RosterDocument::UndoText() const
 {
-    return undo_->undoText();
+    return CanUndo() ? history_[historyAt_ - 1]->text() : QString();
 }
 
 QString RosterDocument::RedoText() const
 {
-    return undo_->redoText();
+    return CanRedo() ? history_[historyAt_]->text() : QString();
 }
 
 int RosterDocument::UndoCount() const
 {
-    return undo_->index();
+    return static_cast<int>(historyAt_);
 }
 
 bool RosterDocument::IsModified() const
 {
-    return !undo_->isClean();
+    return cleanAt_ != historyAt_;
 }
 
 void RosterDocument::NoteModified()
@@ -474,8 +518,7 @@ void RosterDocument::NoteModified()
 
 std::string RosterDocument::RosterBytes() const
 {
-    _TinyDim dim;
-    return RosterText(dim, rows_);
+    return RosterText(rows_);
 }
 
 }  // namespace pykora

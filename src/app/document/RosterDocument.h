@@ -14,24 +14,29 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class QUndoStack;
-
 namespace pykora {
 
-// The rows of a roster packed into one string: what an undo step keeps of the roster
-// before and after it (a hundred characters take about ten kilobytes).
+// What an undo step keeps of the roster before and after it: the numbers and check marks
+// packed into one string (a hundred characters take about seven kilobytes), and the names,
+// each held once and shared with other snapshots that hold the same name in the same row. A
+// generation changes only numbers, so a history of runs holds every name once.
 class RosterSnapshot {
 public:
-    static RosterSnapshot Of(const Roster& rows);
+    // like: the snapshot whose names are shared where a row's name is the same.
+    static RosterSnapshot Of(const Roster& rows, const RosterSnapshot* like = nullptr);
     Roster Rows() const;
-    std::size_t RowCount() const { return rowCount_; }
+    std::size_t RowCount() const { return names_.size(); }
+    // The bytes this snapshot holds alone (the names are counted where they are shared).
+    std::size_t OwnBytes() const { return numbers_.capacity(); }
+    const std::vector<std::shared_ptr<const std::string>>& Names() const { return names_; }
 
 private:
-    std::string bytes_;
-    std::size_t rowCount_ = 0;
+    std::vector<std::shared_ptr<const std::string>> names_;
+    std::string numbers_;
 };
 
 // One open roster: the rows, the check table, the file name, the status line, the random
@@ -42,8 +47,15 @@ class RosterDocument : public QObject {
     Q_OBJECT
 
 public:
-    // How many steps the history keeps at the least.
+    // How many steps the history keeps at most.
     static constexpr int kUndoSteps = 100;
+    // What the history may hold in names and numbers before its oldest steps go. A hundred
+    // steps over a full roster take under a megabyte, and a hundred characters with names of
+    // 40,000 bytes about five, so the budget never shortens the history of a real roster;
+    // only names of megabytes reach it. It keeps the history a small part of the memory of a
+    // machine of the players' kind, whatever the files. The newest step is always kept, so
+    // the last change can be taken back however large.
+    static constexpr std::size_t kUndoBudget = std::size_t{64} << 20;
 
     explicit RosterDocument(QObject* parent = nullptr);
     ~RosterDocument() override;
@@ -65,6 +77,11 @@ public:
     // nothing of an earlier check is left to save. Throws when the file cannot be read,
     // leaving everything as it was.
     RosterLoadResult Open(const QString& path, bool adoptName);
+    // The same with the rows already read from the path (LoadRoster's rows and result) and
+    // their snapshot (RosterSnapshot::Of), for a caller that read a huge file off the event
+    // loop.
+    RosterLoadResult Open(const QString& path, bool adoptName, Roster rows, const RosterLoadResult& read,
+                          RosterSnapshot snapshot);
     // Reads a recovery copy in place of the rows, as one step; the roster then counts as
     // changed (its file does not hold it) and keeps its file name.
     RosterLoadResult Recover(const QString& path);
@@ -120,6 +137,10 @@ public:
     QString UndoText() const;
     QString RedoText() const;
     int UndoCount() const;
+    // The bytes the history holds: what its steps keep of the rows, each name once.
+    std::size_t UndoBytes() const;
+    // The budget of the history, kUndoBudget unless a test sets a smaller one.
+    void SetUndoBudget(std::size_t bytes) { undoBudget_ = bytes; }
     // Whether the roster changed since it was opened or last saved.
     bool IsModified() const;
     // Whether there is a roster to save and fill: a file was read or a character added (and
@@ -162,10 +183,15 @@ private:
     };
 
     RosterLoadResult Read(const QString& path, bool adoptName, const QString& step, bool asSaved);
+    // Puts rows read from the path in place of the roster, as one step.
+    RosterLoadResult Apply(const QString& path, bool adoptName, const QString& step, bool asSaved, Roster loaded,
+                           const RosterLoadResult& result, std::optional<RosterSnapshot> snapshot = std::nullopt);
     // Records a change already made as one step of the history.
     // sameCharacters: row n stays the same character (false when a file replaces the rows).
+    // after: the rows' snapshot when it was taken already.
     void PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
-                  const QString& statusBefore, bool clearsHits, bool sameCharacters = true);
+                  const QString& statusBefore, bool clearsHits, bool sameCharacters = true,
+                  std::optional<RosterSnapshot> after = std::nullopt);
     // Brings back the state a step kept; with keepMarks the rows that exist now keep their
     // check marks.
     void Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status, bool clearHits,
@@ -173,6 +199,12 @@ private:
     void SetFileName(const QString& fileName);
     // Announces a change of IsModified().
     void NoteModified();
+    // The rows as a step keeps them, sharing names with like or else with the last snapshot.
+    RosterSnapshot Snapshot(const RosterSnapshot* like = nullptr);
+    // Shares the names of the snapshot with the next ones.
+    RosterSnapshot Remember(RosterSnapshot snapshot);
+    // Drops the oldest steps while the history holds more than it may.
+    void TrimHistory();
 
     Roster rows_;
     HitTable hitDim_;
@@ -184,7 +216,14 @@ private:
     ExclusionView exclusionList_;
     bool generating_ = false;
     bool modified_ = false;
-    std::unique_ptr<QUndoStack> undo_;
+    // The undo history, oldest first; the steps below historyAt_ are done, those from it on
+    // undone. cleanAt_ is where the roster is as its file holds it; nothing when that step was
+    // dropped or undone and replaced.
+    std::vector<std::unique_ptr<Step>> history_;
+    std::size_t historyAt_ = 0;
+    std::optional<std::size_t> cleanAt_ = 0;
+    std::size_t undoBudget_ = kUndoBudget;
+    RosterSnapshot lastSnapshot_;
 };
 
 }  // namespace pykora

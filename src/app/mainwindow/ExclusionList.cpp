@@ -9,8 +9,12 @@
 #include "Exclusions.h"
 #include "platform/Guard.h"
 #include "platform/MemoFill.h"
+#include "platform/OffLoop.h"
 #include "platform/Platform.h"
 #include "TextFile.h"
+
+#include <QLocale>
+#include <QStatusBar>
 
 #include <filesystem>
 #include <optional>
@@ -18,6 +22,13 @@
 #include <vector>
 
 namespace pykora {
+
+namespace {
+
+// A save whose lines not shown in the dialog are larger than this is done off the event loop.
+constexpr std::size_t kWriteOffTheLoopBytes = std::size_t{1} << 20;
+
+} // namespace
 
 void MainWindow::LoadExclusionList()
 {
@@ -54,7 +65,16 @@ void MainWindow::ExclusionListChanged(const ExclusionView& view)
     MemoFill::Start(ui->MmDelNo, view.entriesText, platform_.FillSlice());
     // The dialog shows it too, so that it opens at once on a long list.
     if (exclusionEditor_)
-        exclusionEditor_->SetMemoText(view.linesText);
+        exclusionEditor_->SetMemoText(view.linesText, view.restLines);
+    // The memo is a few lines high: what it does not show is said where the player sees it,
+    // unless something more pressing stands there.
+    if (view.entriesNotShown > 0 && ui->StatusBar->currentMessage().isEmpty())
+        ui->StatusBar->showMessage(
+            QStringLiteral("除外リストが長すぎるため、画面には先頭の%1件だけを表示しています（全%2件が有効です）")
+                .arg(QLocale(QLocale::Japanese, QLocale::Japan)
+                         .toString(static_cast<qulonglong>(kShownExclusionLines)),
+                     QLocale(QLocale::Japanese, QLocale::Japan)
+                         .toString(static_cast<qulonglong>(kShownExclusionLines + view.entriesNotShown))));
 }
 
 bool MainWindow::ExclusionMemosFilling() const
@@ -71,9 +91,23 @@ void MainWindow::BtDelNoEditClick()
         return;
     const ExclusionView& list = document_.ExclusionList();
     const std::optional<std::vector<std::string>> kept =
-        exclusionEditor_->Edit(list.lines, list.linesText, platform_);
-    if (kept)
-        document_.SaveExclusionList(*kept, ExclusionFilePath(exclusionFolder_));
+        exclusionEditor_->Edit(list.lines, list.linesText, platform_, list.restLines);
+    if (!kept)
+        return;
+    const std::filesystem::path file = ExclusionFilePath(exclusionFolder_);
+    if (list.Rest().size() <= kWriteOffTheLoopBytes) {
+        document_.SaveExclusionList(*kept, file);
+        return;
+    }
+    // The lines the dialog did not show are megabytes: they are joined to those it gave back
+    // and written off the event loop, so that the window keeps painting. In force first, as
+    // a save does, also when the write fails.
+    ExclusionView view;
+    RunOffTheEventLoop(this, [&] { view = MakeExclusionView(*kept, list); });
+    document_.SetExclusionList(std::move(view));
+    ExclusionView written;
+    written.text = document_.ExclusionList().text;
+    RunOffTheEventLoop(this, [&] { WriteExclusionFile(file, written); });
 }
 
 } // namespace pykora

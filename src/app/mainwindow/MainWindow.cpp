@@ -11,6 +11,7 @@
 #include "document/ListColumns.h"
 #include "Locations.h"
 #include "platform/Look.h"
+#include "platform/OffLoop.h"
 #include "Messages.h"
 #include "platform/Platform.h"
 #include "Recovery.h"
@@ -40,6 +41,7 @@
 #include <QShowEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
@@ -49,7 +51,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <memory>
 
 namespace pykora {
 
@@ -250,7 +254,7 @@ void MainWindow::SetDialogs(CharacterEditor* orbNo, ExclusionEditor* delNo)
     exclusionEditor_ = delNo;
     if (exclusionEditor_) {
         exclusionEditor_->SetFillSlice(platform_.FillSlice());
-        exclusionEditor_->SetMemoText(document_.ExclusionList().linesText);
+        exclusionEditor_->SetMemoText(document_.ExclusionList().linesText, document_.ExclusionList().restLines);
     }
 }
 
@@ -423,6 +427,9 @@ void MainWindow::RenameClickedName()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A huge file still being read is not waited for.
+    if (callOff_)
+        callOff_->store(true);
     // Hiding the window now would leave the run going on unseen, still holding the
     // single-instance lock; the window stays and closes when the run ends.
     if (document_.Generating()) {
@@ -466,8 +473,28 @@ bool MainWindow::LoadRoster(const QString& path)
 bool MainWindow::OpenRoster(const QString& path, bool adoptName)
 {
     // A file that cannot be read throws here and leaves the list, the tables and the
-    // buttons as they were.
-    const RosterLoadResult result = document_.Open(path, adoptName);
+    // buttons as they were. A huge one is read off the event loop, so that the window keeps
+    // painting; a close meanwhile calls the reading off.
+    RosterLoadResult result;
+    if (QFileInfo(path).size() > kReadOffTheLoopBytes) {
+        Roster rows;
+        RosterLoadResult read;
+        RosterSnapshot snapshot;
+        const auto stop = std::make_shared<std::atomic<bool>>(false);
+        callOff_ = stop;
+        const auto done = qScopeGuard([this] { callOff_.reset(); });
+        RunOffTheEventLoop(this, [&] {
+            read = pykora::LoadRoster(ToPath(path), rows, stop.get());
+            // The undo step's copy of the rows, made here too.
+            if (!read.calledOff)
+                snapshot = RosterSnapshot::Of(rows);
+        });
+        if (read.calledOff)
+            return false;
+        result = document_.Open(path, adoptName, std::move(rows), read, std::move(snapshot));
+    } else {
+        result = document_.Open(path, adoptName);
+    }
     if (result.overLimit)
         platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
     if (!result.fileExisted)

@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -204,6 +205,11 @@ private:
 
     // A close asked for while numbers are generated waits for the run's end.
     bool closeAfterRun_ = false;
+    // Files larger than this are read off the event loop: a roster is a few kilobytes, and
+    // reading tens of megabytes takes longer than the window may stop answering.
+    static constexpr qint64 kReadOffTheLoopBytes = qint64{1} << 20;
+    // Set while such a read goes on: a close calls it off.
+    std::shared_ptr<std::atomic<bool>> callOff_;
     // The recovery copies (sMainRecovery.cpp). Writes a changed roster never saved in that
     // state as a recovery copy; the copy's path, empty when none was written.
     std::filesystem::path KeepRecoveryCopy();
