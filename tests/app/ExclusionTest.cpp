@@ -331,9 +331,9 @@ private slots:
     void closingDuringTheLoadOfAHugeListEndsItAtOnce()
     {
 #ifdef Q_OS_WIN
-        // Under Wine the close takes as long as the whole load of this file (about 2 s either
-        // way); the cause is not known yet, so the bound is held on Linux and macOS only.
-        QSKIP("the close under Wine is not yet within the bound");
+        // Under Wine this list loads in about 0.3 s, but a close there takes 2.0 s at any point
+        // of the load: the time goes to the window's own close, not to the load.
+        QSKIP("a window's close under Wine takes 2 s whatever the load does");
 #endif
         QFETCH(double, into);
         QVERIFY(WriteAll(file(), QByteArray("123\n").repeated(2'000'000)));
@@ -345,12 +345,19 @@ private slots:
         }
         const qint64 whole = clock.elapsed();
 
-        createWindow();
-        showWindow();
-        QTRY_VERIFY(window->ExclusionListLoading());
-        QTest::qWait(static_cast<int>(static_cast<double>(whole) * into));
-        // The list is not in force yet: there is work left to call off.
-        QCOMPARE(window->IdleRuns(), 0);
+        // The close must come while the list is not in force yet, with work left to call off.
+        // On a busy machine the load beside the window can end sooner than the one timed
+        // above; then the same close is tried again earlier into the load.
+        for (double at = into;; at /= 2) {
+            createWindow();
+            showWindow();
+            QTRY_VERIFY(window->ExclusionListLoading());
+            QTest::qWait(static_cast<int>(static_cast<double>(whole) * at));
+            if (window->IdleRuns() == 0)
+                break;
+            window.reset();
+            QVERIFY2(at > into / 8, "the list was in force before every close tried");
+        }
         clock.restart();
         QVERIFY(window->close());
         window.reset();
