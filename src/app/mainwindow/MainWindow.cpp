@@ -4,6 +4,7 @@
 
 #include "Cp932.h"
 #include "document/ExclusionLoad.h"
+#include "Errors.h"
 #include "Exclusions.h"
 #include "platform/Guard.h"
 #include "platform/Icons.h"
@@ -16,6 +17,7 @@
 #include "document/RecoveryKeeper.h"
 #include "document/RosterDocument.h"
 #include "program/Settings.h"
+#include "TextFile.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
 #include "Version.h"
@@ -40,11 +42,13 @@
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace pykora {
 
@@ -431,9 +435,53 @@ void MainWindow::BtOpenClick()
         this, {QStringLiteral("開く"), openFileName_, texts::FileFilter(), workFolder_});
     if (!path)
         return;
+    OpenChosenFile(*path);
+}
+
+void MainWindow::OpenChosenFile(const QString& path)
+{
     platform_.ProcessMessages();
-    OpenRoster(*path, true);
-    saveFileName_ = *path;
+    OpenRoster(path, true);
+    saveFileName_ = path;
+}
+
+void MainWindow::OpenGivenFile(const QString& path)
+{
+    givenFile_ = path;
+    if (!givenFileTimer_) {
+        givenFileTimer_ = new QTimer(this);
+        givenFileTimer_->setSingleShot(true);
+        connect(givenFileTimer_, &QTimer::timeout, this, &MainWindow::OpenGivenFileWhenIdle);
+    }
+    // From the event loop, never inside the caller.
+    givenFileTimer_->start(0);
+}
+
+bool MainWindow::IdleForGivenFile() const
+{
+    // A handler under way may be between its dialog and its work (a save, a check), and a
+    // nested event loop is a dialog, a message box or a pause: the roster must not change
+    // under them.
+    return RunningHandlers() == 0 && !document_.Generating() && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
+}
+
+void MainWindow::OpenGivenFileWhenIdle()
+{
+    if (givenFile_.isEmpty())
+        return;
+    if (!IdleForGivenFile()) {
+        givenFileTimer_->start(200);
+        return;
+    }
+    const QString path = std::exchange(givenFile_, QString());
+    Guarded(platform_, [&] {
+        // The open dialog offers existing files alone; a name given from outside may name
+        // none, or a folder.
+        if (!IsExistingFile(ToPath(path)))
+            throw FileOpenError(ToPath(path));
+        OpenChosenFile(path);
+    });
 }
 
 void MainWindow::BtSaveClick()
