@@ -1,13 +1,16 @@
 // The single-instance lock: a first copy hears a second one (the built program, started
 // while this test holds the lock, asks this process to come forward and ends with exit
 // code 1); only a live copy holding the lock ever stops a start; a lock that names no live
-// copy is replaced and the check stays on; two users or two sessions never meet.
+// copy is replaced and the check stays on; two users or two sessions never meet. What a
+// later copy sends arrives whole, and anything else on the socket is ignored.
 #include "program/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -152,20 +158,26 @@ private slots:
         QSignalSpy raised(&first, &pykora::SingleInstance::activationRequested);
 
         QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 #ifdef Q_OS_UNIX
         // Under Wine the offscreen platform hangs at start: there the program takes Windows' own.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        second.setProcessEnvironment(env);
 #endif
+        // As a Wayland desktop starts a program: the token goes to the running copy.
+        env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("kwin-1234_TIME5678"));
+        second.setProcessEnvironment(env);
         second.start(QStringLiteral(PYKORA_EXECUTABLE), {});
         QVERIFY(second.waitForStarted());
         // Serve the local socket while the second copy runs.
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 60000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
+        // It was answered: nothing to complain of.
+        QCOMPARE(second.readAllStandardError(), QByteArray());
         QTRY_COMPARE(raised.count(), 1);
+        QCOMPARE(raised.front().at(0).toString(), QString());
+        QCOMPARE(raised.front().at(1).toString(), QStringLiteral("kwin-1234_TIME5678"));
 
         // A second lock in this process is refused too.
         pykora::SingleInstance another;
@@ -376,6 +388,238 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(raised[0]->count(), 0);
         QCOMPARE(raised[2]->count(), 0);
+    }
+
+    // A request arrives as it was sent: a token, a file named in Japanese with characters
+    // that a URL or a line would take for its own, both, or neither; the later copy is told
+    // that it was taken.
+    void requestsArriveWhole_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("token");
+        const QString file = QDir::temp().absoluteFilePath(QStringLiteral("山田の名簿 #1 %41+&=?.txt"));
+        const QString token = QStringLiteral("gnome-shell/Pykora/2727-1-host_TIME12345");
+        QTest::newRow("neither") << QString() << QString();
+        QTest::newRow("a token") << QString() << token;
+        QTest::newRow("a file") << file << QString();
+        QTest::newRow("both") << file << token;
+        QTest::newRow("the longest") << QDir::temp().absoluteFilePath(QString(4000, QChar(0x540D))).left(4096)
+                                     << QString(1024, QLatin1Char('t'));
+    }
+
+    void requestsArriveWhole()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, token);
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance first(dir->path());
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        SingleInstance second(dir->path());
+        QCOMPARE(second.Acquire(), SingleInstance::Start::AlreadyRunning);
+        QVERIFY(second.NotifyRunning({file, token}));
+        QTRY_COMPARE(raised.count(), 1);
+        QCOMPARE(raised.front().at(0).toString(), file);
+        QCOMPARE(raised.front().at(1).toString(), token);
+
+        const QByteArray message = SingleInstance::EncodeRequest({file, token});
+        QVERIFY(!message.isEmpty());
+        QVERIFY(message.size() <= SingleInstance::kMaxMessageBytes);
+        const std::optional<SingleInstance::Request> decoded = SingleInstance::DecodeRequest(message);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->file, file);
+        QCOMPARE(decoded->token, token);
+    }
+
+    // A request that could not be read whole is not sent; a token that may not travel is
+    // left out and the rest goes.
+    void unusableRequestsAreNotSent_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("sent");
+        const QString absolute = QDir::temp().absoluteFilePath(QStringLiteral("CharList.txt"));
+        QTest::newRow("relative path") << QStringLiteral("CharList.txt") << QString() << false;
+        QTest::newRow("a line end in the path") << absolute + QStringLiteral("\n") << QString() << false;
+        QTest::newRow("path too long") << QDir::temp().absoluteFilePath(QString(4097, QLatin1Char('a')))
+                                       << QString() << false;
+        QTest::newRow("token with a line end") << absolute << QStringLiteral("a\nfile /etc/passwd") << true;
+        QTest::newRow("token too long") << absolute << QString(1025, QLatin1Char('t')) << true;
+    }
+
+    void unusableRequestsAreNotSent()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, token);
+        QFETCH(bool, sent);
+        QVERIFY(SingleInstance::EncodeRequest({file, token}).isEmpty());
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance first(dir->path());
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        SingleInstance second(dir->path());
+        QCOMPARE(second.NotifyRunning({file, token}), sent);
+        if (sent) {
+            QTRY_COMPARE(raised.count(), 1);
+            QCOMPARE(raised.front().at(0).toString(), file);
+            QCOMPARE(raised.front().at(1).toString(), QString());
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(raised.count(), 0);
+        }
+    }
+
+    // Whatever else reaches the socket is ignored: no signal, no answer, and the running copy
+    // hears the next later copy as before.
+    void malformedMessagesAreIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        static const char junk[] = "\x00\xff junk\r\n\x01";
+        QTest::newRow("junk") << QByteArray(junk, sizeof junk - 1);
+        QTest::newRow("no first line") << QByteArray("token abc\nend\n");
+        QTest::newRow("another version") << QByteArray("pykora-request 2\nend\n");
+        QTest::newRow("no end") << QByteArray("pykora-request 1\ntoken abc\n");
+        QTest::newRow("bytes after the end") << QByteArray("pykora-request 1\nend\nfile %2Fa\n");
+        QTest::newRow("an end line alone") << QByteArray("\nend\n");
+        QTest::newRow("unknown key") << QByteArray("pykora-request 1\ncolour red\nend\n");
+        QTest::newRow("a key twice") << QByteArray("pykora-request 1\nfile %2Fa\nfile %2Fb\nend\n");
+        QTest::newRow("keys out of order") << QByteArray("pykora-request 1\nfile %2Fa\ntoken b\nend\n");
+        QTest::newRow("a key without its space") << QByteArray("pykora-request 1\nfile\nend\n");
+        QTest::newRow("an empty value") << QByteArray("pykora-request 1\ntoken \nend\n");
+        QTest::newRow("relative path") << QByteArray("pykora-request 1\nfile CharList.txt\nend\n");
+        QTest::newRow("control character in the path")
+            << QByteArray("pykora-request 1\nfile %2Ftmp%2Fa%0Ab\nend\n");
+        QTest::newRow("broken escape") << QByteArray("pykora-request 1\nfile %2Ftmp%2Fa%G1\nend\n");
+        QTest::newRow("escape cut short") << QByteArray("pykora-request 1\nfile %2Ftmp%2F%4\nend\n");
+        QTest::newRow("bytes not escaped") << QByteArray("pykora-request 1\nfile /tmp/a b\nend\n");
+        QTest::newRow("not UTF-8") << QByteArray("pykora-request 1\nfile %2Ftmp%2F%FF%FE\nend\n");
+        QTest::newRow("UTF-8 of a surrogate") << QByteArray("pykora-request 1\nfile %2Ftmp%2F%ED%A0%80\nend\n");
+        QTest::newRow("token with a control character") << QByteArray("pykora-request 1\ntoken a%07b\nend\n");
+        QTest::newRow("token too long")
+            << QByteArray("pykora-request 1\ntoken ") + QByteArray(1025, 'a') + QByteArray("\nend\n");
+        QTest::newRow("path too long")
+            << QByteArray("pykora-request 1\nfile %2F") + QByteArray(4096, 'a') + QByteArray("\nend\n");
+        QTest::newRow("CR LF lines") << QByteArray("pykora-request 1\r\nend\r\n");
+        static const char nul[] = "pykora-request 1\nfile %2Fa\x00\nend\n";
+        QTest::newRow("a NUL byte") << QByteArray(nul, sizeof nul - 1);
+        QTest::newRow("bytes above ASCII") << QByteArray("pykora-request 1\nfile /\xe5\xb1\xb1\nend\n");
+    }
+
+    void malformedMessagesAreIgnored()
+    {
+        QFETCH(QByteArray, message);
+        QVERIFY(!SingleInstance::DecodeRequest(message));
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance first(dir->path());
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+        QLocalSocket peer;
+        QByteArray answer;
+        connect(&peer, &QLocalSocket::readyRead, &peer, [&] { answer += peer.readAll(); });
+        peer.connectToServer(first.ServerName());
+        QVERIFY(peer.waitForConnected(5000));
+        peer.write(message);
+        QTRY_COMPARE(peer.bytesToWrite(), 0);
+        QTest::qWait(300);
+        if (peer.state() == QLocalSocket::ConnectedState)
+            peer.disconnectFromServer();
+        QTest::qWait(300);
+        QCOMPARE(raised.count(), 0);
+        QCOMPARE(answer, QByteArray());
+
+        SingleInstance second(dir->path());
+        QVERIFY(second.NotifyRunning({}));
+        QTRY_COMPARE(raised.count(), 1);
+    }
+
+    // More than a request may hold is cut off as it arrives, without waiting for an end.
+    void anOversizedMessageIsCutOff()
+    {
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance first(dir->path());
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+        QLocalSocket peer;
+        peer.connectToServer(first.ServerName());
+        QVERIFY(peer.waitForConnected(5000));
+        const QByteArray message = QByteArray("pykora-request 1\nfile %2F") +
+                                   QByteArray(4 * SingleInstance::kMaxMessageBytes, 'a');
+        peer.write(message);
+        // Cut off long before its peer timeout.
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QLocalSocket::UnconnectedState, 4000);
+        QCOMPARE(raised.count(), 0);
+
+        SingleInstance second(dir->path());
+        QVERIFY(second.NotifyRunning({}));
+        QTRY_COMPARE(raised.count(), 1);
+    }
+
+    // A later copy that says nothing is cut off after a while; no more than a few are heard
+    // at once, the rest turned away at once; then later copies are heard again.
+    void silentPeersAreCutOffAndFewAreHeardAtOnce()
+    {
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance first(dir->path());
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
+        first.SetPeerTimeout(std::chrono::milliseconds(3000));
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < SingleInstance::kMaxPeers; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(first.ServerName());
+            QVERIFY(silent.back()->waitForConnected(5000));
+        }
+        QTest::qWait(300);
+        QLocalSocket oneTooMany;
+        oneTooMany.connectToServer(first.ServerName());
+        QTRY_VERIFY_WITH_TIMEOUT(oneTooMany.state() == QLocalSocket::UnconnectedState, 2000);
+        for (const auto& peer : silent)
+            QCOMPARE(peer->state(), QLocalSocket::ConnectedState);
+        for (const auto& peer : silent)
+            QTRY_VERIFY_WITH_TIMEOUT(peer->state() == QLocalSocket::UnconnectedState, 6000);
+        QTest::qWait(100);
+        QCOMPARE(raised.count(), 0);
+
+        SingleInstance second(dir->path());
+        QVERIFY(second.NotifyRunning({}));
+        QTRY_COMPARE(raised.count(), 1);
+    }
+
+    // A copy from before the requests connects and closes without a word: still a call to
+    // come forward.
+    void aCopyFromBeforeTheRequestsStillRaises()
+    {
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance first(dir->path());
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        QLocalSocket peer;
+        peer.connectToServer(first.ServerName());
+        QVERIFY(peer.waitForConnected(5000));
+        peer.disconnectFromServer();
+        QTRY_COMPARE(raised.count(), 1);
+        QCOMPARE(raised.front().at(0).toString(), QString());
+        QCOMPARE(raised.front().at(1).toString(), QString());
+    }
+
+    // Nobody to answer: the later copy knows, and soon.
+    void noRunningCopyNoAnswer()
+    {
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!SingleInstance(dir->path()).NotifyRunning({}));
+        QVERIFY(clock.elapsed() < 5000);
     }
 
 private:

@@ -1,11 +1,19 @@
 # Starts the program, then a second copy, which must end at once with exit code 1; after
-# the first copy is killed the next start must succeed.
+# the first copy is killed the next start must succeed. While a copy runs, --help and
+# --version answer, and a file given to a later copy is opened by the running one.
+#   cmake -DPYKORA=pykora -DVERSION=x.y.z -P SingleInstanceTest.cmake
 set(runtime "${CMAKE_CURRENT_BINARY_DIR}/single_instance_runtime")
 file(REMOVE_RECURSE "${runtime}")
 file(MAKE_DIRECTORY "${runtime}")
 file(CHMOD "${runtime}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(ENV{XDG_RUNTIME_DIR} "${runtime}")
 set(ENV{QT_QPA_PLATFORM} "offscreen")
+# The settings and the data folder of the copies: never the user's own.
+set(home "${CMAKE_CURRENT_BINARY_DIR}/single_instance_data")
+file(REMOVE_RECURSE "${home}")
+file(MAKE_DIRECTORY "${home}/rosters")
+set(ENV{XDG_CONFIG_HOME} "${home}/config")
+set(ENV{XDG_DATA_HOME} "${home}/data")
 
 function(start_first pidvar)
     execute_process(COMMAND sh -c "\"${PYKORA}\" >/dev/null 2>&1 & echo $!" OUTPUT_VARIABLE pid
@@ -27,6 +35,49 @@ if(NOT second EQUAL 1)
     execute_process(COMMAND kill -9 ${first})
     message(FATAL_ERROR "the second copy ended with ${second}, not 1")
 endif()
+
+# --help and --version answer while a copy runs, on standard output, and end with 0.
+foreach(option --version --help)
+    execute_process(COMMAND "${PYKORA}" ${option} RESULT_VARIABLE rc OUTPUT_VARIABLE out TIMEOUT 30)
+    if(NOT rc EQUAL 0)
+        execute_process(COMMAND kill -9 ${first})
+        message(FATAL_ERROR "${option} while a copy runs ended with ${rc}, not 0")
+    endif()
+    if(option STREQUAL "--version" AND NOT out STREQUAL "pykora ${VERSION}\n")
+        execute_process(COMMAND kill -9 ${first})
+        message(FATAL_ERROR "--version while a copy runs printed '${out}'")
+    endif()
+    if(option STREQUAL "--help" AND NOT out MATCHES "pykora \\[FILE\\]")
+        execute_process(COMMAND kill -9 ${first})
+        message(FATAL_ERROR "--help while a copy runs printed '${out}'")
+    endif()
+endforeach()
+
+# A file given to a later copy, by a name relative to the later copy's folder, is opened by
+# the running one, which then remembers the file's folder in its settings.
+file(WRITE "${home}/rosters/CharList.txt"
+     "Bob\t00001\t00002\t00003\t00004\t00005\t00006\t00007\t00008\t00009\t00010\r\n")
+execute_process(COMMAND "${PYKORA}" CharList.txt WORKING_DIRECTORY "${home}/rosters"
+                RESULT_VARIABLE handed ERROR_VARIABLE said TIMEOUT 30)
+set(remembered "")
+foreach(wait RANGE 100)
+    if(EXISTS "${home}/config/Pykora/Pykora.ini")
+        file(READ "${home}/config/Pykora/Pykora.ini" remembered)
+        if(remembered MATCHES "rosterFolder=${home}/rosters")
+            break()
+        endif()
+    endif()
+    execute_process(COMMAND sleep 0.1)
+endforeach()
+if(NOT handed EQUAL 1 OR NOT said STREQUAL "")
+    execute_process(COMMAND kill -9 ${first})
+    message(FATAL_ERROR "a later copy with a file ended with ${handed}, not 1, saying '${said}'")
+endif()
+if(NOT remembered MATCHES "rosterFolder=${home}/rosters")
+    execute_process(COMMAND kill -9 ${first})
+    message(FATAL_ERROR "the running copy did not open the file handed to it: '${remembered}'")
+endif()
+message(STATUS "single instance: --help and --version answer while a copy runs; a file handed over is opened")
 
 # A killed copy leaves no lock that stops the next start.
 execute_process(COMMAND kill -9 ${first})

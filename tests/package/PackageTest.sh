@@ -67,11 +67,26 @@ contents() {
     local desktop="$root/usr/share/applications/$id.desktop"
     local metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
     local out
-    out="$(desktop-file-validate "$desktop" 2>&1)" || fail "desktop-file-validate: $out"
+    # SingleMainWindow is a key of the desktop entry format's version 1.5, which desktop-file-utils
+    # knows from 0.27 on (Debian 12 has 0.26): an older validator's complaint about that key
+    # alone is let through, and nothing else.
+    local validator known=yes
+    validator="$(dpkg-query -W -f='${Version}' desktop-file-utils 2>/dev/null || true)"
+    if [ -n "$validator" ] && dpkg --compare-versions "$validator" lt 0.27; then
+        known=no
+    fi
+    out="$(desktop-file-validate "$desktop" 2>&1)" || [ "$known" = no ] || fail "desktop-file-validate: $out"
+    if [ "$known" = no ]; then
+        out="$(grep -vF 'error: file contains key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' <<<"$out" || true)"
+    fi
     [ -z "$out" ] || fail "desktop-file-validate: $out"
     out="$(appstreamcli validate --no-net "$metainfo" 2>&1)" || fail "appstreamcli validate: $out"
     grep -qx "Icon=$id" "$desktop" || fail "desktop entry icon"
-    grep -qx "Exec=pykora" "$desktop" || fail "desktop entry command"
+    # A file given by "Open with" or dropped on the menu entry reaches the program, and a
+    # desktop knows that a second start only brings the one window forward.
+    grep -qx "Exec=pykora %f" "$desktop" || fail "desktop entry command"
+    grep -qx "SingleMainWindow=true" "$desktop" || fail "desktop entry lacks SingleMainWindow=true"
+    grep -qx "StartupNotify=true" "$desktop" || fail "desktop entry lacks StartupNotify=true (the activation token)"
     grep -q "^Name\[ja\]=" "$desktop" || fail "no Japanese name"
     grep -qx "Categories=Utility;Qt;" "$desktop" || fail "desktop entry category (the package's section is utils)"
     grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
@@ -109,7 +124,8 @@ contents() {
     page="$(gzip -dc "$root/usr/share/man/man1/pykora.1.gz")"
     out="$(groff -k -man -ww -z -Tutf8 <<<"$page" 2>&1)"
     [ -z "$out" ] || fail "groff on pykora.1: $out"
-    for need in '^\.SH OPTIONS' '^\.SH FILES' 'eliminate\.txt' 'Pykora/recovery/' '[Ss]ettings'; do
+    for need in '^\.SH OPTIONS' '^\.SH FILES' 'eliminate\.txt' 'Pykora/recovery/' '[Ss]ettings' \
+            '^\.I FILE' '\\-\\-help' '\\-\\-version' 'XDG_ACTIVATION_TOKEN'; do
         grep -q "$need" <<<"$page" || fail "pykora.1 lacks $need"
     done
     page="$(gzip -dc "$root/usr/share/man/man1/pykora-cli.1.gz")"
@@ -155,6 +171,11 @@ programs() {
     local out
     out="$("$cli" --version)"
     [ "$out" = "pykora-cli $version" ] || fail "--version printed [$out]"
+    # The window's program answers --version and --help without a display to open it on.
+    out="$(env -i PATH=/usr/bin:/bin HOME="$root" "$root/usr/bin/pykora" --version)"
+    [ "$out" = "pykora $version" ] || fail "pykora --version printed [$out]"
+    out="$(env -i PATH=/usr/bin:/bin HOME="$root" "$root/usr/bin/pykora" --help)"
+    grep -q -- "--version" <<<"$out" || fail "pykora --help printed [$out]"
 
     # eliminate.txt: beside the program when it is there, else in the user's data folder.
     # The extracted bin folder belongs to root, so an ordinary user cannot write there.

@@ -5,6 +5,7 @@
 #include "Cp932.h"
 #include "document/PrizeColours.h"
 #include "document/ExclusionLoad.h"
+#include "Errors.h"
 #include "Exclusions.h"
 #include "platform/Guard.h"
 #include "platform/Icons.h"
@@ -18,6 +19,7 @@
 #include "document/RecoveryKeeper.h"
 #include "document/RosterDocument.h"
 #include "program/Settings.h"
+#include "TextFile.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
 #include "Version.h"
@@ -47,6 +49,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -54,6 +57,7 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <utility>
 
 namespace pykora {
 
@@ -524,9 +528,53 @@ void MainWindow::BtOpenClick()
         this, {QStringLiteral("開く"), openFileName_, texts::FileFilter(), workFolder_});
     if (!path)
         return;
+    OpenChosenFile(*path);
+}
+
+void MainWindow::OpenChosenFile(const QString& path)
+{
     platform_.ProcessMessages();
-    OpenRoster(*path, true);
-    saveFileName_ = *path;
+    OpenRoster(path, true);
+    saveFileName_ = path;
+}
+
+void MainWindow::OpenGivenFile(const QString& path)
+{
+    givenFile_ = path;
+    if (!givenFileTimer_) {
+        givenFileTimer_ = new QTimer(this);
+        givenFileTimer_->setSingleShot(true);
+        connect(givenFileTimer_, &QTimer::timeout, this, &MainWindow::OpenGivenFileWhenIdle);
+    }
+    // From the event loop, never inside the caller.
+    givenFileTimer_->start(0);
+}
+
+bool MainWindow::IdleForGivenFile() const
+{
+    // A handler under way may be between its dialog and its work (a save, a check), and a
+    // nested event loop is a dialog, a message box or a pause: the roster must not change
+    // under them.
+    return RunningHandlers() == 0 && !document_.Generating() && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget() && QThread::currentThread()->loopLevel() <= 1;
+}
+
+void MainWindow::OpenGivenFileWhenIdle()
+{
+    if (givenFile_.isEmpty())
+        return;
+    if (!IdleForGivenFile()) {
+        givenFileTimer_->start(200);
+        return;
+    }
+    const QString path = std::exchange(givenFile_, QString());
+    Guarded(platform_, [&] {
+        // The open dialog offers existing files alone; a name given from outside may name
+        // none, or a folder.
+        if (!IsExistingFile(ToPath(path)))
+            throw FileOpenError(ToPath(path));
+        OpenChosenFile(path);
+    });
 }
 
 void MainWindow::BtSaveClick()

@@ -68,6 +68,12 @@ public:
     QString RandomDigits(int count);
     // Files dropped on the window (the drop handler).
     void WMDropFiles(const QStringList& paths);
+    // A roster file named on the command line, or handed over by a later copy of the program:
+    // opened as the Open button opens the file chosen in its dialog, with the same messages;
+    // a path that names no file gets the error of a file that cannot be opened. It waits while
+    // the window is busy (a run, a dialog, a menu, another handler); a later file given
+    // meanwhile takes its place.
+    void OpenGivenFile(const QString& path);
 
     // The desktop session is ending (it may still be called off): the unsaved roster is kept
     // in its recovery copy at once.
@@ -139,6 +145,11 @@ private:
     void FormCreate();
     // Opens a roster file; with adoptName it becomes the roster's file name.
     bool OpenRoster(const QString& path, bool adoptName);
+    // What the Open button does with the file its dialog gave.
+    void OpenChosenFile(const QString& path);
+    // Opens the file given from outside once nothing else is under way.
+    void OpenGivenFileWhenIdle();
+    bool IdleForGivenFile() const;
     void SetUpList();
     void SetUpStatusBar();
     void SetUpButtons();
@@ -186,6 +197,9 @@ private:
     QString saveFileName_ = QStringLiteral("CharList.txt");
     QString openFileName_;
     QString workFolder_;
+    // The file given from outside that waits for the window to be idle, and the next look.
+    QString givenFile_;
+    QTimer* givenFileTimer_ = nullptr;
     void RememberFolderOf(const QString& rosterPath);
 
     // What Ctrl+Z undid, last at the back, for Ctrl+Y to redo in turn: a box, or nothing

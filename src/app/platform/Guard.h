@@ -10,11 +10,25 @@
 
 namespace pykora {
 
+// How many handlers are running now: more than one when a handler lets events through
+// (ProcessMessages, a pause, a dialog) and another one runs meanwhile.
+inline int& RunningHandlers()
+{
+    static int count = 0;
+    return count;
+}
+
 // Runs one event handler; an error that escapes it goes to the standard error box and the
 // program goes on. Qt never sees an exception.
 template <typename Handler>
 void Guarded(Platform& platform, Handler&& handler) noexcept
 {
+    struct Running {
+        Running() { ++RunningHandlers(); }
+        ~Running() { --RunningHandlers(); }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& error) {

@@ -13,6 +13,9 @@
 #include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -26,6 +29,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace pykora {
 
@@ -52,16 +63,187 @@ private:
     Platform& platform_;
 };
 
-void RaiseWindow(QWidget* window)
+#ifdef Q_OS_WIN
+// A program of the window kind has standard streams only where they were redirected (a
+// pipe, a file); started from a console, it writes to that console.
+void ReachConsole()
+{
+    static bool tried = false;
+    if (std::exchange(tried, true))
+        return;
+    const auto missing = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    const bool output = missing(STD_OUTPUT_HANDLE);
+    const bool error = missing(STD_ERROR_HANDLE);
+    if ((!output && !error) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    SetConsoleOutputCP(CP_UTF8);
+    FILE* reopened = nullptr;
+    if (output)
+        freopen_s(&reopened, "CONOUT$", "w", stdout);
+    if (error)
+        freopen_s(&reopened, "CONOUT$", "w", stderr);
+}
+#endif
+
+// Text for the terminal, in UTF-8.
+void Print(std::FILE* stream, const QString& text)
+{
+#ifdef Q_OS_WIN
+    ReachConsole();
+#endif
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// The program's arguments as they came, before the application object exists: enough to
+// find --help and --version, which need no window.
+QStringList RawArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// An option as it was written, for a message; its bare name when it cannot be found.
+QString AsWritten(const QStringList& arguments, const QString& name)
+{
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        QString bare = argument;
+        while (bare.startsWith(QLatin1Char('-')))
+            bare.remove(0, 1);
+        if (argument.startsWith(QLatin1Char('-')) && bare.section(QLatin1Char('='), 0, 0) == name)
+            return argument.section(QLatin1Char('='), 0, 0);
+    }
+    return name;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& folder, bool japanese)
+{
+    QCommandLineParser parser;
+    // Qt's own options are words after one dash (-platform, -reverse): each is read as one
+    // option, never as letters run together (-reverse holding a v).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QString(), QStringLiteral("[FILE]"));
+
+    CommandLine result;
+    // Everything is read even past a wrong option, so that --help and --version are seen.
+    const bool parsed = parser.parse(arguments);
+    result.help = parser.isSet(help);
+    result.version = parser.isSet(version);
+    const QStringList files = parser.positionalArguments();
+    if (!parsed) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty())
+            result.error = parser.errorText();
+        else if (japanese)
+            result.error = QStringLiteral("不明なオプション '%1' です").arg(AsWritten(arguments, unknown.front()));
+        else
+            result.error = QStringLiteral("unknown option '%1'").arg(AsWritten(arguments, unknown.front()));
+    } else if (files.size() > 1) {
+        result.error = japanese ? QStringLiteral("開けるファイルは1つだけです（%1 個指定されました）").arg(files.size())
+                                : QStringLiteral("one FILE at most, not %1").arg(files.size());
+    } else if (files.size() == 1 && files.front().isEmpty()) {
+        result.error = japanese ? QStringLiteral("ファイル名が空です") : QStringLiteral("the file name is empty");
+    } else if (files.size() == 1) {
+        result.file = QDir::cleanPath(QDir(folder).absoluteFilePath(files.front()));
+    }
+    return result;
+}
+
+bool JapaneseMessages()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value.startsWith(QLatin1String("ja"));
+    }
+    return false;
+}
+
+QString HelpText(bool japanese)
+{
+    if (japanese)
+        return QStringLiteral(
+            "使い方: pykora [FILE]\n"
+            "       pykora --help | --version\n"
+            "ポムタロン乱数発生ツールの画面を開きます。キャラの名簿の番号を作り、当選番号と照合します。\n"
+            "\n"
+            "  FILE           開く名簿ファイル（「開く」ボタンで選んだときと同じように開く）\n"
+            "  -h, --help     この説明を表示して終わる\n"
+            "  -v, --version  バージョンを表示して終わる\n"
+            "\n"
+            "同時に起動できるのはユーザーごとに1つです。すでに起動しているときは、FILE を\n"
+            "そちらに渡して（相対パスは今のフォルダから）その画面を前に出し、終了コード 1 で\n"
+            "終わります。Qt の共通オプション（-platform、-style など）も使えます。\n"
+            "同じ処理をコマンドラインで行うのは pykora-cli です。\n");
+    return QStringLiteral(
+        "Usage: pykora [FILE]\n"
+        "       pykora --help | --version\n"
+        "Opens the window of Pykora (ポムタロン乱数発生ツール), which makes lottery numbers for a\n"
+        "roster of characters and checks them against the winning numbers.\n"
+        "\n"
+        "  FILE           a roster file to open, as the Open button opens the file it is given\n"
+        "  -h, --help     print this help and end\n"
+        "  -v, --version  print the version and end\n"
+        "\n"
+        "One copy runs per user. When one runs already, FILE is handed to it (a relative path\n"
+        "taken from the current folder), its window comes to the front and this start ends\n"
+        "with exit status 1. The options every Qt program takes (-platform, -style, ...) are\n"
+        "taken too. pykora-cli does the same work from the command line.\n");
+}
+
+QString VersionText()
+{
+    return QStringLiteral("pykora %1\n").arg(QStringLiteral(PYKORA_VERSION));
+}
+
+void ComeForward(QWidget* window, const QString& activationToken)
 {
     if (window->isMinimized())
         window->showNormal();
     window->show();
     window->raise();
-    window->activateWindow();
+    // A dialog the window waits on comes with it and takes the focus.
+    QWidget* target = QApplication::activeModalWidget();
+    if (target)
+        target->raise();
+    else
+        target = window;
+    // Qt's Wayland plugin asks for the focus with the token in this variable and removes it
+    // (Qt 6.4: QWaylandXdgSurface::requestActivate); without one it asks only for a window
+    // that has the focus already. Elsewhere the variable means nothing, and it is removed
+    // whatever happened: no later activation may take a stale token.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    target->activateWindow();
+    if (!activationToken.isEmpty())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    else
+        QApplication::alert(target);
 }
 
-}  // namespace
+void ServeLaterCopies(SingleInstance& instance, MainWindow& window)
+{
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     [&window](const QString& file, const QString& token) {
+                         ComeForward(&window, token);
+                         if (!file.isEmpty())
+                             window.OpenGivenFile(file);
+                     });
+}
 
 QString InstalledFamily(const QStringList& names)
 {
@@ -163,16 +345,43 @@ bool LoadQtTranslation()
 
 int RunPykora(int argc, char** argv)
 {
+    // The launcher's token, for the running copy if there is one; read before Qt starts.
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    const bool japanese = JapaneseMessages();
+    // --help and --version need no window, no display and no lock, so they are answered
+    // before the application object exists (Qt's own options count as wrong here, and wrong
+    // options are told of below).
+    const CommandLine early = ParseCommandLine(RawArguments(argc, argv), QString(), japanese);
+    if (early.help) {
+        Print(stdout, HelpText(japanese));
+        return 0;
+    }
+    if (early.version) {
+        Print(stdout, VersionText());
+        return 0;
+    }
+
     Platform platform;
     PykoraApplication app(argc, argv, platform);
     SetUpApplication();
+    // Qt has taken its own options out by now.
+    const CommandLine given = ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath(), japanese);
+    if (!given.error.isEmpty()) {
+        Print(stderr, QStringLiteral("pykora: %1\n").arg(given.error) +
+                          (japanese ? QStringLiteral("使い方は 'pykora --help' で表示されます。\n")
+                                    : QStringLiteral("Try 'pykora --help'.\n")));
+        return 2;
+    }
 
     SingleInstance instance;
     switch (instance.Acquire()) {
     case SingleInstance::Start::Alone:
         break;
     case SingleInstance::Start::AlreadyRunning:
-        instance.NotifyRunning();
+        if (!instance.NotifyRunning({given.file, activationToken})) {
+            Print(stderr, japanese ? QStringLiteral("pykora: 起動している Pykora が応答しません\n")
+                                   : QStringLiteral("pykora: the running copy did not answer\n"));
+        }
         return 1;
     case SingleInstance::Start::Unguarded:
         // Never lock the user out over a lock: start, and say why there is no check.
@@ -198,9 +407,10 @@ int RunPykora(int argc, char** argv)
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
                          [&mainWindow](QSessionManager&) { mainWindow.KeepUnsavedRosterNow(); });
 #endif
-        QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow,
-                         [&mainWindow] { RaiseWindow(&mainWindow); });
+        ServeLaterCopies(instance, mainWindow);
         mainWindow.show();
+        if (!given.file.isEmpty())
+            mainWindow.OpenGivenFile(given.file);
         QApplication::exec();
     } catch (const std::exception& error) {
         platform.ShowError(QString::fromUtf8(error.what()));

@@ -3,10 +3,44 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace pykora {
 
-// The whole program: 1 when another copy was running, else 0.
+class MainWindow;
+class SingleInstance;
+
+// The whole program: 0 when the window was closed or --help or --version answered; 1 when
+// another copy was running and was handed the request instead; 2 for a wrong command line.
 int RunPykora(int argc, char** argv);
+
+// What the command line asks for: pykora [FILE], pykora --help, pykora --version.
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    // The roster to open: absolute and clean; empty when none was named.
+    QString file;
+    // What is wrong with the command line, in the messages' language; empty when nothing.
+    QString error;
+};
+// Reads the arguments (the program's name first; Qt's own options already taken out by the
+// application object, or still there and then counted as wrong). A relative FILE is taken
+// from folder.
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& folder, bool japanese);
+// Whether the messages on the terminal are Japanese: when the first of LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty starts with "ja", as for pykora-cli.
+bool JapaneseMessages();
+// What --help and --version print.
+QString HelpText(bool japanese);
+QString VersionText();
+
+// Brings the window to the front, or the dialog it waits on. With a launcher's activation
+// token (Wayland) the window asks for the focus with it; without one it also asks for the
+// user's attention (an urgency hint on X11, a flashing task bar button on Windows).
+void ComeForward(QWidget* window, const QString& activationToken);
+// What the running copy does with a later copy's request: its window comes forward and
+// opens the file given, as the Open button would.
+void ServeLaterCopies(SingleInstance& instance, MainWindow& window);
 
 // Name, version, desktop entry and window icon of the application object.
 void SetUpApplication();

@@ -3,14 +3,20 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #if defined(Q_OS_WIN)
@@ -23,6 +29,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 #if defined(Q_OS_DARWIN)
 #include <libproc.h>
@@ -194,6 +202,103 @@ bool IsHeldOpen(const QString& path)
 #endif
 }
 
+// The request's lines and the running copy's answer.
+const QByteArray kFirstLine = QByteArrayLiteral("pykora-request 1");
+const QByteArray kTokenKey = QByteArrayLiteral("token ");
+const QByteArray kFileKey = QByteArrayLiteral("file ");
+const QByteArray kLastLine = QByteArrayLiteral("end");
+const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+// How long a later copy waits for the running one's answer.
+constexpr std::chrono::milliseconds kAnswerTime{10000};
+
+bool HasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return code < 0x20 || (code >= 0x7f && code <= 0x9f);
+    });
+}
+
+bool IsUsableToken(const QString& token)
+{
+    return !token.isEmpty() && token.size() <= SingleInstance::kMaxTokenLength && !HasControlCharacter(token);
+}
+
+bool IsUsablePath(const QString& path)
+{
+    return !path.isEmpty() && path.size() <= SingleInstance::kMaxPathLength && !HasControlCharacter(path) &&
+           QDir::isAbsolutePath(path);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool IsUnreserved(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// A percent-encoded value as UTF-8 text; nothing for any other byte, a broken escape or bytes
+// that are not UTF-8.
+std::optional<QString> DecodeValue(const QByteArray& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsUnreserved(c)) {
+            bytes += c;
+            continue;
+        }
+        if (c != '%' || i + 2 >= text.size())
+            return std::nullopt;
+        const int high = HexDigit(text[i + 1]);
+        const int low = HexDigit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString value = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return value;
+}
+
+// Whether the process at the other end of the socket runs as this user. The socket's place
+// and mode keep others out already; where the system tells the peer's user, it is checked too.
+bool IsSameUser(QLocalSocket& peer)
+{
+#if defined(Q_OS_LINUX)
+    struct ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(static_cast<int>(peer.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+#elif defined(Q_OS_BSD4)
+    uid_t user = 0;
+    gid_t group = 0;
+    if (::getpeereid(static_cast<int>(peer.socketDescriptor()), &user, &group) != 0)
+        return false;
+    return user == ::geteuid();
+#else
+    // Windows: the pipe's access list (QLocalServer::UserAccessOption) admits this user alone.
+    Q_UNUSED(peer);
+    return true;
+#endif
+}
+
 QString LockErrorText(QLockFile::LockError error)
 {
     switch (error) {
@@ -314,26 +419,181 @@ SingleInstance::Start SingleInstance::Acquire()
     const QString name = ServerName();
     QLocalServer::removeServer(name);
     server_ = new QLocalServer(this);
-    // Only this user may ask the running copy to come forward.
+    // Only this user may reach the running copy: on Unix the socket lives in a folder of the
+    // user's own and is the user's alone; on Windows the pipe admits the user alone.
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (server_->listen(name)) {
         connect(server_, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* peer = server_->nextPendingConnection()) {
-                peer->disconnectFromServer();
-                peer->deleteLater();
-                emit activationRequested();
-            }
+            while (QLocalSocket* peer = server_->nextPendingConnection())
+                Hear(peer);
         });
     }
     return Start::Alone;
 }
 
-void SingleInstance::NotifyRunning()
+void SingleInstance::Hear(QLocalSocket* peer)
 {
+    if (peers_ >= kMaxPeers || !IsSameUser(*peer)) {
+        peer->abort();
+        peer->deleteLater();
+        return;
+    }
+    ++peers_;
+    connect(peer, &QObject::destroyed, this, [this] { --peers_; });
+
+    struct Heard {
+        QByteArray bytes;
+        bool finished = false;  // answered, cut off or closed
+    };
+    auto heard = std::make_shared<Heard>();
+    const auto cutOff = [peer, heard] {
+        heard->finished = true;
+        peer->abort();
+        peer->deleteLater();
+    };
+    // A peer that says too little for too long is cut off, whatever state it is in.
+    auto* timer = new QTimer(peer);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, peer, cutOff);
+    timer->start(peerTimeout_);
+
+    const auto read = [this, peer, heard, cutOff] {
+        if (heard->finished) {
+            peer->readAll();
+            return;
+        }
+        // Never more than one byte past the limit is kept.
+        heard->bytes += peer->read(kMaxMessageBytes + 1 - heard->bytes.size());
+        if (heard->bytes.size() > kMaxMessageBytes)
+            return cutOff();
+        const QByteArray end = '\n' + kLastLine + '\n';
+        const qsizetype at = heard->bytes.indexOf(end);
+        if (at < 0)
+            return;
+        // Nothing may follow the end, and the whole must be well-formed.
+        const std::optional<Request> request =
+            at + end.size() == heard->bytes.size() ? DecodeRequest(heard->bytes) : std::nullopt;
+        if (!request)
+            return cutOff();
+        heard->finished = true;
+        peer->write(kAnswer);
+        peer->disconnectFromServer();
+        emit activationRequested(request->file, request->token);
+    };
+    const auto closed = [this, peer, heard, read] {
+        // What came with the close.
+        if (!heard->finished && peer->bytesAvailable() > 0)
+            read();
+        // A copy from before the requests connects and closes without a word.
+        if (!heard->finished && heard->bytes.isEmpty())
+            emit activationRequested(QString(), QString());
+        heard->finished = true;
+        peer->deleteLater();
+    };
+    connect(peer, &QLocalSocket::readyRead, this, read);
+    connect(peer, &QLocalSocket::disconnected, this, closed);
+    if (peer->bytesAvailable() > 0)
+        read();
+    // Gone before it was heard: its close has passed already.
+    if (peer->state() == QLocalSocket::UnconnectedState)
+        closed();
+}
+
+bool SingleInstance::NotifyRunning(const Request& request)
+{
+    Request sent = request;
+    // The token is a courtesy: one that may not travel is left out, the request still goes.
+    if (!IsUsableToken(sent.token))
+        sent.token.clear();
+    const QByteArray message = EncodeRequest(sent);
+    if (message.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    // Windows lets a program that was not started just now take the foreground only when the
+    // one that has it allows it; this copy, started by the user, does.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
+    // Served by an event loop of its own, not by blocking calls: the running copy may live in
+    // this very process (a test), and Windows pipes do their work in the event loop.
     QLocalSocket socket;
+    QEventLoop loop;
+    QByteArray answer;
+    bool over = false;
+    const auto finish = [&] {
+        over = true;
+        loop.quit();
+    };
+    connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(message); });
+    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        answer += socket.read(kAnswer.size() - answer.size());
+        if (answer.size() == kAnswer.size())
+            finish();
+    });
+    connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
+        answer += socket.read(kAnswer.size() - answer.size());
+        finish();
+    });
+    connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError error) {
+        // The running copy closing after its answer is no failure; the answer is read above.
+        if (error != QLocalSocket::PeerClosedError)
+            finish();
+    });
+    QTimer::singleShot(kAnswerTime, &loop, finish);
     socket.connectToServer(ServerName());
-    if (socket.waitForConnected(1000))
+    // Connecting may fail, or end, before the loop runs.
+    if (!over)
+        loop.exec();
+    if (socket.state() == QLocalSocket::ConnectedState)
         socket.disconnectFromServer();
+    return answer == kAnswer;
+}
+
+QByteArray SingleInstance::EncodeRequest(const Request& request)
+{
+    if ((!request.token.isEmpty() && !IsUsableToken(request.token)) ||
+        (!request.file.isEmpty() && !IsUsablePath(request.file)))
+        return {};
+    QByteArray message = kFirstLine + '\n';
+    if (!request.token.isEmpty())
+        message += kTokenKey + request.token.toUtf8().toPercentEncoding() + '\n';
+    if (!request.file.isEmpty())
+        message += kFileKey + request.file.toUtf8().toPercentEncoding() + '\n';
+    message += kLastLine + '\n';
+    if (message.size() > kMaxMessageBytes)
+        return {};
+    return message;
+}
+
+std::optional<SingleInstance::Request> SingleInstance::DecodeRequest(const QByteArray& message)
+{
+    if (message.size() > kMaxMessageBytes || !message.endsWith('\n'))
+        return std::nullopt;
+    for (const char byte : message) {
+        if (byte != '\n' && (byte < 0x20 || byte > 0x7e))
+            return std::nullopt;
+    }
+    QList<QByteArray> lines = message.split('\n');
+    lines.removeLast();  // after the last line end
+    if (lines.size() < 2 || lines.front() != kFirstLine || lines.back() != kLastLine)
+        return std::nullopt;
+    Request request;
+    qsizetype next = 1;
+    const auto take = [&](const QByteArray& key, QString& value, bool (*usable)(const QString&)) {
+        if (next >= lines.size() - 1 || !lines[next].startsWith(key))
+            return true;  // not there, which is allowed
+        const std::optional<QString> decoded = DecodeValue(lines[next].mid(key.size()));
+        if (!decoded || !usable(*decoded))
+            return false;
+        value = *decoded;
+        ++next;
+        return true;
+    };
+    if (!take(kTokenKey, request.token, &IsUsableToken) || !take(kFileKey, request.file, &IsUsablePath))
+        return std::nullopt;
+    // Anything else, a key twice or out of order: not a request.
+    if (next != lines.size() - 1)
+        return std::nullopt;
+    return request;
 }
 
 }  // namespace pykora

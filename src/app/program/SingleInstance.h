@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace pykora {
 
 // Lets one copy of the program run per user session. The first copy holds a lock file in a
 // folder of the user's own and listens on a local socket named like it; a later copy finds
-// the lock held by that live copy, asks it to come to the front and ends. A lock that names
+// the lock held by that live copy, hands it its request (come to the front, with the
+// launcher's activation token; open a file) and ends. A lock that names
 // no live copy (one that crashed, or a file cut short or spoilt) is stale: the next start
 // replaces it and keeps the check. Only trouble with the folder itself (it cannot be made
 // or written) makes the program run without the check, never keeps the user from starting.
@@ -34,10 +39,37 @@ public:
     SingleInstance(const QString& folder, const QString& name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // What a later copy asks of the running one: to come to the front, and to open a file.
+    struct Request {
+        // The roster to open: an absolute path; empty for none.
+        QString file;
+        // The activation token the later copy's launcher gave it (XDG_ACTIVATION_TOKEN on
+        // Wayland), which lets the running copy's window take the focus; empty for none.
+        QString token;
+    };
+
     Start Acquire();
-    // Asks the running copy to show itself.
-    void NotifyRunning();
+    // Hands the request to the running copy; true when it answered that it took it.
+    bool NotifyRunning(const Request& request = {});
     QString Problem() const { return problem_; }
+
+    // The request as it travels: ASCII lines, each value percent-encoded UTF-8,
+    //   pykora-request 1 / token VALUE (optional) / file VALUE (optional) / end
+    // and the running copy's answer, "ok". Empty when the request cannot travel (a value that
+    // breaks the rules below, a message over kMaxMessageBytes).
+    static QByteArray EncodeRequest(const Request& request);
+    // The request a message holds; nothing unless the bytes are exactly such a message: the
+    // first line and the last, each key at most once and in that order, a token of at most
+    // kMaxTokenLength characters and none of them a control character, a file that is an
+    // absolute path of at most kMaxPathLength characters without a control character.
+    static std::optional<Request> DecodeRequest(const QByteArray& message);
+    static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+    static constexpr qsizetype kMaxTokenLength = 1024;
+    static constexpr qsizetype kMaxPathLength = 4096;
+    // Later copies heard at once; one more is turned away until one of them is done.
+    static constexpr int kMaxPeers = 8;
+    // How long a later copy has to say everything; it is cut off after that.
+    void SetPeerTimeout(std::chrono::milliseconds timeout) { peerTimeout_ = timeout; }
 
     QString LockPath() const;
     // The name the running copy listens on: a socket in the folder on Unix; a pipe name on
@@ -60,14 +92,23 @@ public:
     static QString SessionName(const QString& user, quint32 session);
 
 signals:
-    void activationRequested();
+    // A later copy's well-formed request (or a connection closed without a word, as copies
+    // before the requests made): come to the front, with the token if not empty, and open
+    // the file if not empty.
+    void activationRequested(const QString& file, const QString& token);
 
 private:
+    // Reads a later copy's request: bounded in size and time, ignored unless well-formed,
+    // answered "ok" when taken.
+    void Hear(QLocalSocket* peer);
+
     QString folder_;
     QString name_;
     QString problem_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
+    int peers_ = 0;
+    std::chrono::milliseconds peerTimeout_{5000};
 };
 
 }  // namespace pykora
