@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's code page 932 codec against the C library's iconv, one call per line as
 // the program converts text (a name, an exclusion line). Compare the _Own and _Iconv rows.
 #include "Cp932.h"

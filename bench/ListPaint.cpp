@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What painting the character list costs once a prize check has coloured it: a full roster
 // of 100 characters, every cell of the list asked for its text and colours as a repaint
 // asks, and the list's whole viewport drawn offscreen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory and time of large hostile files, the way the program meets them: the core's
 // reads, pykora-cli's commands, the window's start on "eliminate.txt" and its open of a
 // roster, and the undo history. Each case runs in a child process of its own; its peak

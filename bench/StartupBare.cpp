@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up benchmark: a bare Qt Widgets window with a table and a
 // button, as little as a Qt program that shows a list can do.
 #include <QApplication>

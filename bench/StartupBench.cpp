@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up time: the program and a bare Qt Widgets window with a table and a button
 // (startup_bare) are started alternately on an X display, each until its window is mapped,
 // and then ended. Prints the median of each and their ratio.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory of the undo history. The heap in use (glibc's own count) is compared before and
 // after the steps; the roster itself is there before.
 //   - generation runs over a roster of 100 characters, each run one step: short names, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the window stops answering: at start while it reads "eliminate.txt", when 編集
 // opens on that list, when Esc closes it, when the dialog saves the list unchanged, when a
 // roster is opened, and how long a close takes while the list is still being read. A timer

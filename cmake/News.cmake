@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads NEWS.md, the one list of releases, and makes from it what the package and the
 # metainfo show:
 #   PYKORA_NEWS_VERSION        the newest release's version

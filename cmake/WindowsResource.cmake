@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Gives a Windows executable the program's icon and version information.
 #   pykora_windows_resource(<target> "<file description>")
 # Does nothing elsewhere.

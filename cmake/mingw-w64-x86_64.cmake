@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (POSIX threads, for std::thread),
 # running what was built under Wine: scripts/test-windows.sh uses this file.
 set(CMAKE_SYSTEM_NAME Windows)

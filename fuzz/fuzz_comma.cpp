@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comma form: any text parses, and the form of any row parses back to that row.
 #include "FuzzSupport.h"
 #include "TinyDim.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CP932 decoding and encoding: any bytes decode to valid UTF-8, and text that decoded
 // cleanly encodes to bytes that decode to the same text.
 #include "Cp932.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exclusion-list parse: entries are 3 to 5 ASCII digits that begin their line.
 #include "Exclusions.h"
 #include "FuzzSupport.h"

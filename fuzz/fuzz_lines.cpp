@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line reading and tab splitting: any bytes load, and what the table writes reads back the same.
 #include "FuzzSupport.h"
 #include "TextFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The roster loader on any file: at most 100 named characters, and saving then loading
 // gives the same characters.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Winning numbers: any box text parses without harm, accepted items have the box's length
 // and are digits only, and the checks accept whatever the parse accepted.
 #include "FuzzSupport.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt for 64-bit Windows from Debian's own source package of the Qt the host has,
 # cross-compiled with MinGW-w64 (POSIX threads), static, with only what Pykora needs, and
 # installs it into a cache folder outside the repository:

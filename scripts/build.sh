@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Pykora (Release) in build/ after installing what is missing.
 #   scripts/build.sh [-DOPTION=VALUE ...] [target ...]
 # With no target everything is built; options go to the configure step. The tests are

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the build scripts: compiled objects are kept in a cache outside the repository,
 # so that a fresh clone, the clang, sanitizer and Windows builds of the test command, and the
 # next run on this machine compile only what changed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # New corpus entries stay in build-fuzz/corpus; crashes are written to build-fuzz/findings.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders dist/icons/pykora.svg into dist/windows/pykora.ico, the icon Windows shows for the
 # executables. Run after changing the drawing and commit the result: a Windows build has no
 # SVG renderer to make it itself.

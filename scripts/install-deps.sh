@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Pykora needs, by group, only those missing.
 #   scripts/install-deps.sh [group ...] [extra package ...]
 # Groups:

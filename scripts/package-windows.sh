@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a Windows player downloads, made from a Windows build folder (scripts/test-windows.sh
 # makes one): pykora-<version>-windows-x64.zip and the installer pykora-<version>-setup.exe,
 # both in <build>/package.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and running the window needs (nothing for the tests), builds the
 # program alone (Release) and starts it.
 set -euo pipefail

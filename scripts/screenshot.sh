@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Pykora on a virtual X display and saves a picture of its main window.
 #   scripts/screenshot.sh [--checked] [out.png] [seconds to wait]
 # With --checked the program is driven from the keyboard as a player would: it opens a

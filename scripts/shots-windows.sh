@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows window as a player sees it, under Wine on a virtual X display with Windows' own
 # platform plugin, for looking at by eye:
 # - every window rendered to PNG by the cross-built pykora_shots (a checked roster, the

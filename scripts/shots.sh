@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders every window to PNG files under a Japanese locale (and the main window under C),
 # in the light and in a dark palette, for looking at by eye.
 #   scripts/shots.sh [out folder]

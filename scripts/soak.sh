@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the real window under the offscreen platform through many cycles of open, generate,
 # check, near-pin, edit and save, then reports the memory in use and the saved files' reloads.
 #   scripts/soak.sh [cycles, default 1000]

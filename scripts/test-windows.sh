@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds Pykora for 64-bit Windows with MinGW-w64 in build-windows/ and runs its tests
 # under Wine with the same golden files as on Linux:
 # - the core, pykora-cli.exe and their tests, always;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs every test: first the Release build with g++,
 # then everything built again with clang (warnings are errors on both) and the tests of the
 # core and the command line run there, then the whole suite again under AddressSanitizer

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Windows scripts: the MinGW-w64 build folder, Qt for Windows, and Wine with
 # a prefix of its own inside the build folder.
 #   source scripts/windows-env.sh     sets here, out, qt, gui, wine; defines the functions below

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pykora-cli: the work of the main window's buttons for scripts, on the core alone.
 #include "Cli.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pykora-cli: the program entry; the commands live in Cli.cpp.
 #include "Cli.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a save needs from the system, one implementation per platform (SaveFile_posix.cpp,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's side of a save on Linux, macOS and the other POSIX systems.
 #include "SaveFilePlatform.h"
 

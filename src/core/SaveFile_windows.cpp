@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's side of a save on Windows. Wide-character calls throughout: a narrow name
 // would pass through the ANSI code page and lose what it cannot hold.
 #include "SaveFilePlatform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of every window fits its control, with the fonts the controls really get.
 // ctest runs this under a Japanese and under the C locale: fontconfig names the fonts in the
 // locale's language, which once made the font substitution fall through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line against the window: the same seed, roster, check marks, options and
 // exclusion list give the same numbers; the same winning numbers give the same checks.
 #include "Cli.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's command line. `pykora FILE` opens the file as the Open button opens the file
 // its dialog gives, with the same messages; --help and --version answer on standard output
 // and end, whether a copy runs or not and without a display; a file given to a later copy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as the desktop sees it: its id, its icon, sharp button pictures on scaled
 // screens, and the data folder it shares with the command line.
 #include "Locations.h"

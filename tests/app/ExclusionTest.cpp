@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/ExclusionLoad.h"
 #include "Filters.h"
 #include "program/Program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that other programs, other encodings and broken disks made, opened through the real
 // window: each loads correctly or shows the error box, nothing crashes or hangs, and the
 // roster in memory stays when a file cannot be read.

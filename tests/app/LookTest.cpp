@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the window looks and answers the keyboard: colours under a dark palette, Qt's own
 // texts in Japanese, placement, the name column, shortcuts and accessible names.
 #include "platform/Look.h"

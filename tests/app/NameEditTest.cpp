@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names as the user edits them: in the list's own in-place editor and in the character
 // editor, typed, pasted and double-clicked into, as the real widgets receive them.
 #include "program/Program.h"

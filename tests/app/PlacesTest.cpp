@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps what is the user's, for a Japanese user: the settings file, the data
 // folder of "eliminate.txt" and the recovery copies, and the single-instance lock. On Linux the
 // user's folders are Japanese-named XDG folders; on Windows they are the system's own

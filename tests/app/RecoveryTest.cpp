@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recovery copy of an unsaved roster: kept current while the program runs, removed when
 // the roster is saved, left behind when the program ends with changes unsaved.
 #include "program/CloseSignals.h"

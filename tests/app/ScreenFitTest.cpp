@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window on a small, scaled screen: QT_SCALE_FACTOR=1.5 on a screen 1000 pixels high
 // (tests/app/small-screen.json, with frames round the windows), as ctest runs it. Each
 // window opens within the screen's free area, and at its smallest size its controls neither

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window remembers between runs: where the player keeps rosters, and whether it
 // ended normally, so that the recovery copies left by a run that did not are told of.
 #include "Locations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance lock: a first copy hears a second one (the built program, started
 // while this test holds the lock, asks this process to come forward and ends with exit
 // code 1); only a live copy holding the lock ever stops a start; a lock that names no live

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program, then a second copy, which must end at once with exit code 1; after
 # the first copy is killed the next start must succeed. While a copy runs, --help and
 # --version answer, and a file given to a later copy is opened by the running one.

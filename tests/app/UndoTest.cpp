@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo of the roster through the real window, and the recovery copy on closing.
 #include "Locations.h"
 #include "program/Program.h"

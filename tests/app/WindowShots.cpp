@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders every window of the program to PNG files, for looking at captions, Qt's own
 // texts and colours by eye:  pykora_shots OUT_FOLDER [dark]
 #include "platform/Platform.h"

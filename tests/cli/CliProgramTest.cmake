@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the built pykora-cli as a script would: exit codes, stdout against stderr, the file
 # it writes, and "eliminate.txt" found beside the executable whatever the current folder.
 #   cmake -DPYKORA_CLI=<program> -DWORK=<scratch folder> -DDATA=<tests/data>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Watches pykora-cli save a roster under strace: the new file's data must reach the disk
 # before it is renamed over the old file, and the folder after, so that a power loss leaves
 # the old file or the new one, never an empty one.

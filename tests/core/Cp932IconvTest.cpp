@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's code page 932 tables against the C library's iconv "CP932", byte for byte:
 // every single byte, every pair of bytes, and the encoding of every code point. Where the
 // two are meant to differ the case is listed below with its reason.

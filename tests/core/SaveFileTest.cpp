@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a save treats what stands at the target: links, rights, owners, special files, a
 // read-only folder, a full disk and the temporary files of killed saves.
 #include "Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a save treats what stands at the target on Windows: replacing a file, read-only and
 // hidden files, folders and devices, a file another program holds open, and the temporary
 // files of killed saves; when a folder that refuses a new file gets the file rewritten in place.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # NEWS.md as the build reads it: the changelog and the metainfo releases made from a sample,
 # and each kind of mistake refused with a message that names it.
 #   cmake -DNEWS_MODULE=<cmake/News.cmake> -DWORK=<folder> -P NewsTest.cmake

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the built Debian package as a user's machine would get it: extracted into a
 # temporary root, its file list, control fields and desktop files, then the extracted
 # programs themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Code page 932 through the C library's iconv ("CP932"), as the program converted text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The duplicate and exclusion tests read as plainly as their rules are written: a scan of the

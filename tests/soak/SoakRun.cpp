@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of the real window under the offscreen platform: open, generate with random
 // options, check, near-pin, edit a character, save, many times over. At the end it tells
 // whether the memory in use grew past the level of the first cycles and whether every saved

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Wine tests that need a prefix of their own: a new, booted prefix in
 # "$work/wine" (USER and LOGNAME, when set, name its user), quiet Wine, and fail, which ends
 # the prefix's server and the test.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under Wine, in a prefix of its own, for each install mode: a silent
 # install puts the programs, the Start menu entry in Japanese and the "Apps" entry in place;
 # the installed programs start; a silent uninstall removes all of it and keeps the player's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's places for a Windows user with a Japanese name, under Wine in a prefix of its
 # own whose user is 山田太郎 (C:\users\山田太郎): the settings file and the data folder in
 # %APPDATA%\Pykora, the single-instance lock in %LOCALAPPDATA%\Pykora, and the lock's checks,

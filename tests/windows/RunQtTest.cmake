@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one QtTest program under Wine and prints what it wrote. Under Wine, QtTest's output
 # does not reach a Linux pipe and variables named QT_* do not reach the program, so the
 # platform and the output file go on the command line.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each Windows executable given imports DLLs of Windows itself only: nothing to ship beside
 # it, no MinGW runtime, no Qt DLL.
 #   tests/windows/SystemDllsOnly.sh EXE...

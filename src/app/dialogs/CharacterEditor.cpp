@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/CharacterEditor.h"
 
 #include "ui_CharacterEditor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/RosterModel.h"
 
 #include "document/PrizeColours.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exclusion list on the main window: "eliminate.txt", the two memos and the edit cycle.
 #include "mainwindow/MainWindow.h"
 

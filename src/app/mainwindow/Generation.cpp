@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number button of the main window: one run of generation over the whole roster.
 
 #include "mainwindow/MainWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option check boxes with handlers: row check boxes, one-time warnings and interlocks.
 #include "mainwindow/MainWindow.h"
 

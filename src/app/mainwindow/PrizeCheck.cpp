@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's winning numbers, prize check, near-pin check and hit-result file.
 
 #include "mainwindow/MainWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of the recovery copies: kept on closing and at the end of the
 // session, announced at the next start, opened again through the list's menu.
 #include "mainwindow/MainWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's keyboard shortcuts, and the names a screen reader gives its boxes.
 #include "mainwindow/MainWindow.h"
 
