@@ -60,6 +60,11 @@ start_wine() {
     # which they would otherwise hold open after the first test ends.
     "$wine/wineserver" --persistent
     "$wine/wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    # The virtual display has no window manager, and Wine's X11 driver waits up to two
+    # seconds for one at every hide of a window it leaves to the manager: a close then
+    # takes two seconds whatever the program does. Windows of its own are not waited for.
+    "$wine/wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        </dev/null >/dev/null 2>&1 || true
     trap stop_wine EXIT
 }
 

@@ -331,11 +331,6 @@ private slots:
 
     void closingDuringTheLoadOfAHugeListEndsItAtOnce()
     {
-#ifdef Q_OS_WIN
-        // Under Wine this list loads in about 0.3 s, but a close there takes 2.0 s at any point
-        // of the load: the time goes to the window's own close, not to the load.
-        QSKIP("a window's close under Wine takes 2 s whatever the load does");
-#endif
         QFETCH(double, into);
         QVERIFY(WriteAll(file(), QByteArray("123\n").repeated(2'000'000)));
         QElapsedTimer clock;
