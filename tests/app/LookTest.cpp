@@ -185,7 +185,10 @@ private slots:
         QStringList kinds;
         for (int r = 0; r < 2; ++r)
             kinds.append(view->model()->index(r, 2, view->rootIndex()).data().toString());
+#ifndef Q_OS_WIN
+        // On Windows the kinds are the shell's own names, in the language Windows speaks.
         QVERIFY2(kinds.contains(QStringLiteral("フォルダー")), qPrintable(kinds.join(QLatin1Char('|'))));
+#endif
         QStringList cut = guitest::CaptionFit().Clipped(view);
         const QAbstractItemView* items = view;
         for (int c = 1; c < view->model()->columnCount(); ++c)
