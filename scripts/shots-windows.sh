@@ -16,6 +16,10 @@ if [ "$gui" != ON ]; then
 fi
 build_windows pykora pykora_shots
 start_wine display
+# Here the windows go to the display as they are, without the frame Wine would draw for them
+# itself (in fonts of its own, with no Japanese): a real Windows draws its own.
+"$wine/wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f \
+    </dev/null >/dev/null 2>&1 || true
 mkdir -p "$shots"
 
 # The forms, drawn by Windows' platform plugin with the fonts Wine offers.
