@@ -83,6 +83,11 @@ HANDLE HandleOf(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// How long a save waits for another program to let go of the file it replaces: about
+// a second and a half in all.
+constexpr int kRenameAttempts = 30;
+constexpr DWORD kRenamePause = 50;
+
 int LastError()
 {
     return static_cast<int>(GetLastError());
@@ -178,14 +183,24 @@ Replacement ReplaceThroughTemporary(const Target& target, std::string_view bytes
     // The new file shows as the old one did: not hidden, unless the old one was.
     SetFileAttributesW(temp.c_str(), target.exists ? target.mode : FILE_ATTRIBUTE_NORMAL);
 
-    // One rename that replaces the old file: a reader sees the old file or the new one.
-    if (MoveFileExW(temp.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return {Replacement::Done, 0};
-    const int error = LastError();
+    // One rename that replaces the old file: a reader sees the old file or the new one. A
+    // program that has the old file open without letting it be replaced (a virus scanner,
+    // the search indexer, a viewer reading it) mostly lets go within moments: the rename is
+    // tried again for a while before the save gives up.
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(temp.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return {Replacement::Done, 0};
+        error = GetLastError();
+        const bool held = target.exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                                            error == ERROR_LOCK_VIOLATION);
+        if (!held || attempt == kRenameAttempts)
+            break;
+        Sleep(kRenamePause);
+    }
     DeleteFileW(temp.c_str());
     // The folder takes new files but not this rename: that is the folder refusing.
-    return {error == static_cast<int>(ERROR_ACCESS_DENIED) ? Replacement::Refused : Replacement::Failed,
-            error};
+    return {error == ERROR_ACCESS_DENIED ? Replacement::Refused : Replacement::Failed, static_cast<int>(error)};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -331,21 +331,20 @@ private slots:
 
     void closingDuringTheLoadOfAHugeListEndsItAtOnce()
     {
-#ifdef Q_OS_WIN
-        // Under Wine this list now loads in about 0.3 s, and the window's own close takes
-        // about 60 ms there: a fifth of the load is too close to that to tell anything.
-        QSKIP("under Wine the load of this list is too short beside the window's own close");
-#endif
         QFETCH(double, into);
-        QVERIFY(WriteAll(file(), QByteArray("123\n").repeated(2'000'000)));
-        QElapsedTimer clock;
-        clock.start();
-        {
-            pykora::ExclusionLoad load(pykora::ToPath(file()), [] {});
-            QVERIFY(load.Take());
+        // Long enough that a fifth of the load is well beyond the window's own close (about
+        // 60 ms under Wine): a faster machine gets a longer list.
+        qint64 whole = 0;
+        for (int lines = 2'000'000; whole < 1500 && lines <= 32'000'000; lines *= 2) {
+            QVERIFY(WriteAll(file(), QByteArray("123\n").repeated(lines)));
+            QElapsedTimer clock;
+            clock.start();
+            {
+                pykora::ExclusionLoad load(pykora::ToPath(file()), [] {});
+                QVERIFY(load.Take());
+            }
+            whole = clock.elapsed();
         }
-        const qint64 whole = clock.elapsed();
-
         // The close must come while the list is not in force yet, with work left to call off.
         // On a busy machine the load beside the window can end sooner than the one timed
         // above; then the same close is tried again earlier into the load.
@@ -359,7 +358,8 @@ private slots:
             window.reset();
             QVERIFY2(at > into / 8, "the list was in force before every close tried");
         }
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(window->close());
         window.reset();
         const qint64 closing = clock.elapsed();

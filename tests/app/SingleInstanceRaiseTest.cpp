@@ -6,6 +6,7 @@
 // later copy sends arrives whole, and anything else on the socket is ignored.
 #include "program/SingleInstance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +42,7 @@ Q_DECLARE_METATYPE(SingleInstance::Start)
 
 namespace {
 
+constexpr char kStandIn[] = "--stand-in-copy";
 constexpr auto kUserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 // A temporary folder whose name holds Japanese, as a Japanese user's folders do.
@@ -192,6 +196,8 @@ private slots:
         QTest::newRow("free folder") << "none" << SingleInstance::Start::Alone;
         QTest::newRow("held by a live copy") << "live" << SingleInstance::Start::AlreadyRunning;
         QTest::newRow("naming a live copy, not held open") << "named" << SingleInstance::Start::AlreadyRunning;
+        // After a restart (or under Wine) an earlier copy's number can come round to this one.
+        QTest::newRow("naming this very process, not held open") << "self" << SingleInstance::Start::Alone;
         QTest::newRow("made by a copy that has not written it yet")
             << "fresh" << SingleInstance::Start::AlreadyRunning;
         QTest::newRow("left by a dead copy") << "dead" << SingleInstance::Start::Alone;
@@ -211,12 +217,19 @@ private slots:
         QVERIFY(lock.startsWith(folder));
         std::unique_ptr<SingleInstance> holder;
         std::unique_ptr<FreshLock> fresh;
+        QProcess standIn;
 
         if (setup == QLatin1String("live")) {
             holder = std::make_unique<SingleInstance>(folder);
             QCOMPARE(holder->Acquire(), SingleInstance::Start::Alone);
         } else if (setup == QLatin1String("named")) {
-            // A copy whose system could not lock the file against others still counts.
+            // A copy whose system could not lock the file against others still counts: a
+            // second copy of this program that stays until its input closes.
+            standIn.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kStandIn)});
+            QVERIFY(standIn.waitForStarted());
+            QVERIFY(WriteFile(lock, QByteArray::number(standIn.processId()) + '\n' + ownProgram_ + '\n' +
+                                        host_ + '\n'));
+        } else if (setup == QLatin1String("self")) {
             QVERIFY(WriteFile(lock, QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                                         ownProgram_ + '\n' + host_ + '\n'));
         } else if (setup == QLatin1String("fresh")) {
@@ -262,6 +275,10 @@ private slots:
             QCOMPARE(OwnerOf(lock), QCoreApplication::applicationPid());
         }
         QFile::setPermissions(dir->path(), kUserOnly);
+        if (standIn.state() != QProcess::NotRunning) {
+            standIn.closeWriteChannel();
+            QVERIFY(standIn.waitForFinished());
+        }
     }
 
     // What a crash between making and writing the lock leaves, and worse: each is replaced,
@@ -627,5 +644,18 @@ private:
     std::unique_ptr<QProcess> other_;
 };
 
-QTEST_MAIN(SingleInstanceRaiseTest)
+// Started with this argument, the program is a stand-in copy of itself: it does nothing and
+// ends when its input closes.
+int main(int argc, char* argv[])
+{
+    if (argc == 2 && std::strcmp(argv[1], kStandIn) == 0) {
+        while (std::fgetc(stdin) != EOF) {
+        }
+        return 0;
+    }
+    QApplication app(argc, argv);
+    SingleInstanceRaiseTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "SingleInstanceRaiseTest.moc"

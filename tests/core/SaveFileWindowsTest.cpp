@@ -15,9 +15,12 @@
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L
 #endif
 
+#include <chrono>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -184,6 +187,24 @@ TEST(SaveFileWindows, AFileHeldOpenElsewhere)
         EXPECT_EQ(ReadBytes(path), c.saved ? "new\r\n" : "old\r\n");
         EXPECT_EQ(NamesIn(folder.path()), std::set<std::wstring>{L"roster.txt"});
     }
+}
+
+TEST(SaveFileWindows, AReaderThatLetsGoInAMomentDoesNotStopTheSave)
+{
+    // A virus scanner or indexer holds the file for a moment, without letting it be replaced.
+    TempFolder folder;
+    const fs::path path = folder / "roster.txt";
+    WriteBytes(path, "old\r\n");
+    auto other = std::make_unique<OpenElsewhere>(path, FILE_SHARE_READ);
+    ASSERT_TRUE(other->ok());
+    std::thread letGo([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.reset();
+    });
+    EXPECT_NO_THROW(pykora::WriteFileBytes(path, "new\r\n"));
+    letGo.join();
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_EQ(NamesIn(folder.path()), std::set<std::wstring>{L"roster.txt"});
 }
 
 TEST(SaveFileWindows, OnlyAFolderThatRefusesForWantOfPermissionGetsTheFileRewrittenInPlace)

@@ -174,6 +174,10 @@ bool NamesLiveCopy(const QLockFile& lock)
     // A process that has ended, or another user's, tells no program.
     if (!lock.getLockInfo(&pid, nullptr, nullptr))
         return false;
+    // This very process has not taken the lock: it names an earlier process whose number
+    // has come round again (after a restart, or under Wine), and is stale.
+    if (pid == QCoreApplication::applicationPid())
+        return false;
     const QString program = ProgramOfProcess(pid);
     return !program.isEmpty() && program == ProgramOfProcess(QCoreApplication::applicationPid());
 }
