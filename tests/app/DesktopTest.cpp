@@ -28,6 +28,7 @@ private slots:
     void initTestCase()
     {
         pykora::SetUpApplication();
+        pykora::SetApplicationIcon();
         guitest::KeepOutOfUserFolders(folders_.path());
     }
 

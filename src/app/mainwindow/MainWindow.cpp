@@ -162,6 +162,9 @@ bool HasTxtExtension(const QString& path)
 MainWindow::MainWindow(Platform& platform, RosterDocument& document, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), platform_(platform), document_(document)
 {
+    // The window's font first, so that every control is made in it rather than told of it
+    // one by one afterwards.
+    setFont(PixelFont(ProportionalFace(), 12));
     ui->setupUi(this);
     FormCreate();
 
@@ -325,8 +328,7 @@ void MainWindow::SetUpButtons()
 
 void MainWindow::ApplyFonts()
 {
-    const QFont base = PixelFont(ProportionalFace(), 12);
-    setFont(base);
+    const QFont base = font();
 
     const QFont numbers = PixelFont(FixedFace(), 16);
     for (QLineEdit* edit : {ui->EdLuckyNum, ui->EdLuckyNum2, ui->EdLuckyNum3, ui->EdLuckyNum4,

@@ -1,34 +1,96 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Icons.h"
 
+#include <QApplication>
 #include <QDirIterator>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <utility>
 
 namespace pykora::icons {
 
 namespace {
 
-// Each picture is drawn in 16 x 16 logical pixels once per usual screen scale, so a
-// button shows one made for its screen instead of a blurred enlargement.
-QIcon Draw(const std::function<void(QPainter&)>& paint)
-{
-    QIcon icon;
-    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 3.0}) {
-        const int side = qRound(16 * ratio);
+constexpr int kSide = 16;
+
+// A picture drawn in 16 x 16 logical pixels for each screen scale it is asked for, when it
+// is first asked for: a button shows one made for its screen instead of a blurred
+// enlargement, and nothing is drawn for scales no screen has.
+class PaintedIcon : public QIconEngine {
+public:
+    explicit PaintedIcon(std::function<void(QPainter&)> paint) : paint_(std::move(paint)) {}
+
+    QIconEngine* clone() const override { return new PaintedIcon(*this); }
+    QString key() const override { return QStringLiteral("pykora-painted"); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return QSize(kSide, kSide).boundedTo(size);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(kSide, kSide)}; }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        // Never larger than the drawing; smaller when less room is asked for.
+        const int logical = std::min({kSide, size.width(), size.height()});
+        if (logical <= 0 || scale <= 0)
+            return {};
+        const qreal ratio = scale * logical / kSide;
+        const auto key = std::make_pair(static_cast<int>(mode), qRound(scale * logical * 100));
+        if (const auto found = drawn_.find(key); found != drawn_.end())
+            return found->second;
+
+        const int side = qRound(logical * scale);
         QPixmap pixmap(side, side);
-        pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing, false);
-        paint(p);
+        p.scale(ratio, ratio);
+        paint_(p);
         p.end();
-        icon.addPixmap(pixmap);
+        pixmap.setDevicePixelRatio(scale);
+        // A disabled or selected button shows the picture as the style shows it.
+        if (mode != QIcon::Normal && QApplication::style()) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            pixmap.setDevicePixelRatio(scale);
+        }
+        return drawn_[key] = pixmap;
     }
-    return icon;
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap picture = scaledPixmap(rect.size(), mode, state, scale);
+        const QSize shown = picture.deviceIndependentSize().toSize();
+        painter->drawPixmap(QRect(rect.topLeft() + QPoint((rect.width() - shown.width()) / 2,
+                                                          (rect.height() - shown.height()) / 2),
+                                  shown),
+                            picture);
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+    std::map<std::pair<int, int>, QPixmap> drawn_;
+};
+
+QIcon Draw(std::function<void(QPainter&)> paint)
+{
+    return QIcon(new PaintedIcon(std::move(paint)));
 }
 
 void Sheet(QPainter& p, int x, int y, int w, int h)

@@ -27,6 +27,7 @@
 #include <QTranslator>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -302,6 +303,10 @@ void SetUpApplication()
     QApplication::setApplicationVersion(QStringLiteral(PYKORA_VERSION));
     // Ties the windows to the installed desktop entry (Wayland app id, taskbar grouping).
     QGuiApplication::setDesktopFileName(QStringLiteral(PYKORA_APP_ID));
+}
+
+void SetApplicationIcon()
+{
     QApplication::setWindowIcon(icons::ApplicationIcon());
 }
 
@@ -396,9 +401,6 @@ int RunPykora(int argc, char** argv)
     try {
         RosterDocument document;
         MainWindow mainWindow(platform, document);
-        auto* characterEditor = new CharacterEditor(platform, &mainWindow);
-        auto* exclusionEditor = new ExclusionEditor(&mainWindow);
-        mainWindow.SetDialogs(characterEditor, exclusionEditor);
         // Ended from outside: what is not saved is kept first.
         CloseSignals closeSignals;
         QObject::connect(&closeSignals, &CloseSignals::closeRequested, &mainWindow,
@@ -410,6 +412,12 @@ int RunPykora(int argc, char** argv)
 #endif
         ServeLaterCopies(instance, mainWindow);
         mainWindow.show();
+        // What the first sight of the window does not need waits until it is on the screen:
+        // the first turn of the event loop, before any click can reach the window.
+        QTimer::singleShot(0, &mainWindow, [&platform, &mainWindow] {
+            SetApplicationIcon();
+            mainWindow.SetDialogs(new CharacterEditor(platform, &mainWindow), new ExclusionEditor(&mainWindow));
+        });
         if (!given.file.isEmpty())
             mainWindow.OpenGivenFile(given.file);
         QApplication::exec();

@@ -43,8 +43,12 @@ void ComeForward(QWidget* window, const QString& activationToken);
 // opens the file given, as the Open button would.
 void ServeLaterCopies(SingleInstance& instance, MainWindow& window);
 
-// Name, version, desktop entry and window icon of the application object.
+// Name, version and desktop entry of the application object.
 void SetUpApplication();
+// The application's icon, for every window. Reading its pictures loads Qt's image plugins,
+// so the program sets it once its window is on the screen (the desktop entry's icon stands
+// for it meanwhile).
+void SetApplicationIcon();
 
 // The widget style and the substitutes for the Japanese Windows fonts the layout names.
 void ApplyLook();
