@@ -51,6 +51,22 @@ std::unique_ptr<QTemporaryDir> JapaneseFolder()
     return std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/山田太郎のロック-XXXXXX"));
 }
 
+// A running copy in a folder of its own, with a spy on its calls to come forward.
+struct FirstCopy {
+    std::unique_ptr<QTemporaryDir> dir = JapaneseFolder();
+    SingleInstance instance{dir->path()};
+    QSignalSpy raised{&instance, &SingleInstance::activationRequested};
+
+    bool Started() { return dir->isValid() && instance.Acquire() == SingleInstance::Start::Alone; }
+    // Whether it still hears a later copy: one more call to come forward arrives.
+    bool HearsALaterCopy()
+    {
+        const qsizetype before = raised.count();
+        return SingleInstance(dir->path()).NotifyRunning({}) &&
+               QTest::qWaitFor([&] { return raised.count() == before + 1; }, 5000);
+    }
+};
+
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -429,17 +445,14 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QString, token);
-        const auto dir = JapaneseFolder();
-        QVERIFY(dir->isValid());
-        SingleInstance first(dir->path());
-        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
-        QSignalSpy raised(&first, &SingleInstance::activationRequested);
-        SingleInstance second(dir->path());
+        FirstCopy first;
+        QVERIFY(first.Started());
+        SingleInstance second(first.dir->path());
         QCOMPARE(second.Acquire(), SingleInstance::Start::AlreadyRunning);
         QVERIFY(second.NotifyRunning({file, token}));
-        QTRY_COMPARE(raised.count(), 1);
-        QCOMPARE(raised.front().at(0).toString(), file);
-        QCOMPARE(raised.front().at(1).toString(), token);
+        QTRY_COMPARE(first.raised.count(), 1);
+        QCOMPARE(first.raised.front().at(0).toString(), file);
+        QCOMPARE(first.raised.front().at(1).toString(), token);
 
         const QByteArray message = SingleInstance::EncodeRequest({file, token});
         QVERIFY(!message.isEmpty());
@@ -472,20 +485,17 @@ private slots:
         QFETCH(QString, token);
         QFETCH(bool, sent);
         QVERIFY(SingleInstance::EncodeRequest({file, token}).isEmpty());
-        const auto dir = JapaneseFolder();
-        QVERIFY(dir->isValid());
-        SingleInstance first(dir->path());
-        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
-        QSignalSpy raised(&first, &SingleInstance::activationRequested);
-        SingleInstance second(dir->path());
+        FirstCopy first;
+        QVERIFY(first.Started());
+        SingleInstance second(first.dir->path());
         QCOMPARE(second.NotifyRunning({file, token}), sent);
         if (sent) {
-            QTRY_COMPARE(raised.count(), 1);
-            QCOMPARE(raised.front().at(0).toString(), file);
-            QCOMPARE(raised.front().at(1).toString(), QString());
+            QTRY_COMPARE(first.raised.count(), 1);
+            QCOMPARE(first.raised.front().at(0).toString(), file);
+            QCOMPARE(first.raised.front().at(1).toString(), QString());
         } else {
             QTest::qWait(200);
-            QCOMPARE(raised.count(), 0);
+            QCOMPARE(first.raised.count(), 0);
         }
     }
 
@@ -529,16 +539,13 @@ private slots:
     {
         QFETCH(QByteArray, message);
         QVERIFY(!SingleInstance::DecodeRequest(message));
-        const auto dir = JapaneseFolder();
-        QVERIFY(dir->isValid());
-        SingleInstance first(dir->path());
-        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
-        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        FirstCopy first;
+        QVERIFY(first.Started());
 
         QLocalSocket peer;
         QByteArray answer;
         connect(&peer, &QLocalSocket::readyRead, &peer, [&] { answer += peer.readAll(); });
-        peer.connectToServer(first.ServerName());
+        peer.connectToServer(first.instance.ServerName());
         QVERIFY(peer.waitForConnected(5000));
         peer.write(message);
         QTRY_COMPARE(peer.bytesToWrite(), 0);
@@ -546,87 +553,72 @@ private slots:
         if (peer.state() == QLocalSocket::ConnectedState)
             peer.disconnectFromServer();
         QTest::qWait(300);
-        QCOMPARE(raised.count(), 0);
+        QCOMPARE(first.raised.count(), 0);
         QCOMPARE(answer, QByteArray());
 
-        SingleInstance second(dir->path());
-        QVERIFY(second.NotifyRunning({}));
-        QTRY_COMPARE(raised.count(), 1);
+        QVERIFY(first.HearsALaterCopy());
     }
 
     // More than a request may hold is cut off as it arrives, without waiting for an end.
     void anOversizedMessageIsCutOff()
     {
-        const auto dir = JapaneseFolder();
-        QVERIFY(dir->isValid());
-        SingleInstance first(dir->path());
-        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
-        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        FirstCopy first;
+        QVERIFY(first.Started());
 
         QLocalSocket peer;
-        peer.connectToServer(first.ServerName());
+        peer.connectToServer(first.instance.ServerName());
         QVERIFY(peer.waitForConnected(5000));
         const QByteArray message = QByteArray("pykora-request 1\nfile %2F") +
                                    QByteArray(4 * SingleInstance::kMaxMessageBytes, 'a');
         peer.write(message);
         // Cut off long before its peer timeout.
         QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QLocalSocket::UnconnectedState, 4000);
-        QCOMPARE(raised.count(), 0);
+        QCOMPARE(first.raised.count(), 0);
 
-        SingleInstance second(dir->path());
-        QVERIFY(second.NotifyRunning({}));
-        QTRY_COMPARE(raised.count(), 1);
+        QVERIFY(first.HearsALaterCopy());
     }
 
     // A later copy that says nothing is cut off after a while; no more than a few are heard
     // at once, the rest turned away at once; then later copies are heard again.
     void silentPeersAreCutOffAndFewAreHeardAtOnce()
     {
-        const auto dir = JapaneseFolder();
-        QVERIFY(dir->isValid());
-        SingleInstance first(dir->path());
-        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
-        first.SetPeerTimeout(std::chrono::milliseconds(3000));
-        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        FirstCopy first;
+        QVERIFY(first.Started());
+        first.instance.SetPeerTimeout(std::chrono::milliseconds(3000));
 
         std::vector<std::unique_ptr<QLocalSocket>> silent;
         for (int i = 0; i < SingleInstance::kMaxPeers; ++i) {
             silent.push_back(std::make_unique<QLocalSocket>());
-            silent.back()->connectToServer(first.ServerName());
+            silent.back()->connectToServer(first.instance.ServerName());
             QVERIFY(silent.back()->waitForConnected(5000));
         }
         QTest::qWait(300);
         QLocalSocket oneTooMany;
-        oneTooMany.connectToServer(first.ServerName());
+        oneTooMany.connectToServer(first.instance.ServerName());
         QTRY_VERIFY_WITH_TIMEOUT(oneTooMany.state() == QLocalSocket::UnconnectedState, 2000);
         for (const auto& peer : silent)
             QCOMPARE(peer->state(), QLocalSocket::ConnectedState);
         for (const auto& peer : silent)
             QTRY_VERIFY_WITH_TIMEOUT(peer->state() == QLocalSocket::UnconnectedState, 6000);
         QTest::qWait(100);
-        QCOMPARE(raised.count(), 0);
+        QCOMPARE(first.raised.count(), 0);
 
-        SingleInstance second(dir->path());
-        QVERIFY(second.NotifyRunning({}));
-        QTRY_COMPARE(raised.count(), 1);
+        QVERIFY(first.HearsALaterCopy());
     }
 
     // A copy from before the requests connects and closes without a word: still a call to
     // come forward.
     void aCopyFromBeforeTheRequestsStillRaises()
     {
-        const auto dir = JapaneseFolder();
-        QVERIFY(dir->isValid());
-        SingleInstance first(dir->path());
-        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
-        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        FirstCopy first;
+        QVERIFY(first.Started());
         QLocalSocket peer;
-        peer.connectToServer(first.ServerName());
+        peer.connectToServer(first.instance.ServerName());
         QVERIFY(peer.waitForConnected(5000));
         peer.disconnectFromServer();
-        QTRY_COMPARE(raised.count(), 1);
-        QCOMPARE(raised.front().at(0).toString(), QString());
-        QCOMPARE(raised.front().at(1).toString(), QString());
+        QTRY_COMPARE(first.raised.count(), 1);
+        QCOMPARE(first.raised.front().at(0).toString(), QString());
+        QCOMPARE(first.raised.front().at(1).toString(), QString());
     }
 
     // Nobody to answer: the later copy knows, and soon.
