@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ private:
     pykora::RosterDocument document_;
 };
 
-void ListCellRoles(benchmark::State& state)
+// Asks every cell of the checked roster for the roles given, as the view does in a repaint.
+void AskEveryCell(benchmark::State& state, std::initializer_list<int> roles)
 {
     CheckedRoster roster;
     pykora::RosterModel model(roster.Document());
@@ -60,32 +62,23 @@ void ListCellRoles(benchmark::State& state)
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const QModelIndex cell = model.index(r, c);
-                benchmark::DoNotOptimize(cell.data(Qt::DisplayRole));
-                benchmark::DoNotOptimize(cell.data(Qt::BackgroundRole));
-                benchmark::DoNotOptimize(cell.data(Qt::ForegroundRole));
+                for (const int role : roles)
+                    benchmark::DoNotOptimize(cell.data(role));
             }
         }
     }
     state.counters["cells"] = rows * columns;
 }
 
+void ListCellRoles(benchmark::State& state)
+{
+    AskEveryCell(state, {Qt::DisplayRole, Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
 // The two colour roles alone: what the check table costs a repaint.
 void ListCellColours(benchmark::State& state)
 {
-    CheckedRoster roster;
-    pykora::RosterModel model(roster.Document());
-    const int rows = model.rowCount();
-    const int columns = model.columnCount();
-    for (auto _ : state) {
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                const QModelIndex cell = model.index(r, c);
-                benchmark::DoNotOptimize(cell.data(Qt::BackgroundRole));
-                benchmark::DoNotOptimize(cell.data(Qt::ForegroundRole));
-            }
-        }
-    }
-    state.counters["cells"] = rows * columns;
+    AskEveryCell(state, {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 void ListViewportPaint(benchmark::State& state)
