@@ -83,9 +83,9 @@ HANDLE HandleOf(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
-// How long a save waits for another program to let go of the file it replaces: about
-// a second and a half in all.
-constexpr int kRenameAttempts = 30;
+// How long a save waits for another program to let go of the file it replaces, and how
+// often it tries again meanwhile.
+constexpr ULONGLONG kRenameWait = 1500;
 constexpr DWORD kRenamePause = 50;
 
 int LastError()
@@ -188,13 +188,14 @@ Replacement ReplaceThroughTemporary(const Target& target, std::string_view bytes
     // the search indexer, a viewer reading it) mostly lets go within moments: the rename is
     // tried again for a while before the save gives up.
     DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0;; ++attempt) {
+    const ULONGLONG giveUp = GetTickCount64() + kRenameWait;
+    for (;;) {
         if (MoveFileExW(temp.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return {Replacement::Done, 0};
         error = GetLastError();
         const bool held = target.exists && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                                             error == ERROR_LOCK_VIOLATION);
-        if (!held || attempt == kRenameAttempts)
+        if (!held || GetTickCount64() >= giveUp)
             break;
         Sleep(kRenamePause);
     }

@@ -395,12 +395,9 @@ private slots:
         QFETCH(QString, kind);
         keepOne();
         TempFolder folder;
-#ifdef Q_OS_WIN
-        const UnreadableFile locked(folder);
+        // On Windows it is unreadable only while it is held: held for the whole test.
+        const auto locked = UnreadableFile(folder);
         const QString unreadable = pykora::FromPath(locked);
-#else
-        const QString unreadable = pykora::FromPath(UnreadableFile(folder));
-#endif
         QString file = unreadable;
         if (kind == QLatin1String("missing")) {
             file = path(QStringLiteral("ない.txt"));

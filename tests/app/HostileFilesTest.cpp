@@ -150,13 +150,9 @@ private slots:
     {
         keepOne();
         TempFolder folder;
-#ifdef Q_OS_WIN
-        // Unreadable only while it is held: held for the whole test.
-        const UnreadableFile locked(folder);
+        // On Windows it is unreadable only while it is held: held for the whole test.
+        const auto locked = UnreadableFile(folder);
         const QString unreadable = pykora::FromPath(locked);
-#else
-        const QString unreadable = pykora::FromPath(UnreadableFile(folder));
-#endif
         open(unreadable);
         QCOMPARE(platform->messages.size(), 1);
         QVERIFY(platform->messages.first().error);

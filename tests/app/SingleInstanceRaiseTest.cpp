@@ -58,6 +58,12 @@ struct FirstCopy {
     QSignalSpy raised{&instance, &SingleInstance::activationRequested};
 
     bool Started() { return dir->isValid() && instance.Acquire() == SingleInstance::Start::Alone; }
+    // A peer connected to its socket, as a later copy connects.
+    bool Connect(QLocalSocket& peer)
+    {
+        peer.connectToServer(instance.ServerName());
+        return peer.waitForConnected(5000);
+    }
     // Whether it still hears a later copy: one more call to come forward arrives.
     bool HearsALaterCopy()
     {
@@ -545,8 +551,7 @@ private slots:
         QLocalSocket peer;
         QByteArray answer;
         connect(&peer, &QLocalSocket::readyRead, &peer, [&] { answer += peer.readAll(); });
-        peer.connectToServer(first.instance.ServerName());
-        QVERIFY(peer.waitForConnected(5000));
+        QVERIFY(first.Connect(peer));
         peer.write(message);
         QTRY_COMPARE(peer.bytesToWrite(), 0);
         QTest::qWait(300);
@@ -566,8 +571,7 @@ private slots:
         QVERIFY(first.Started());
 
         QLocalSocket peer;
-        peer.connectToServer(first.instance.ServerName());
-        QVERIFY(peer.waitForConnected(5000));
+        QVERIFY(first.Connect(peer));
         const QByteArray message = QByteArray("pykora-request 1\nfile %2F") +
                                    QByteArray(4 * SingleInstance::kMaxMessageBytes, 'a');
         peer.write(message);
@@ -589,8 +593,7 @@ private slots:
         std::vector<std::unique_ptr<QLocalSocket>> silent;
         for (int i = 0; i < SingleInstance::kMaxPeers; ++i) {
             silent.push_back(std::make_unique<QLocalSocket>());
-            silent.back()->connectToServer(first.instance.ServerName());
-            QVERIFY(silent.back()->waitForConnected(5000));
+            QVERIFY(first.Connect(*silent.back()));
         }
         QTest::qWait(300);
         QLocalSocket oneTooMany;
@@ -613,8 +616,7 @@ private slots:
         FirstCopy first;
         QVERIFY(first.Started());
         QLocalSocket peer;
-        peer.connectToServer(first.instance.ServerName());
-        QVERIFY(peer.waitForConnected(5000));
+        QVERIFY(first.Connect(peer));
         peer.disconnectFromServer();
         QTRY_COMPARE(first.raised.count(), 1);
         QCOMPARE(first.raised.front().at(0).toString(), QString());
