@@ -9,6 +9,8 @@
 // Runs on $DISPLAY, or on a virtual display (Xvfb) of its own when none is set. The programs
 // run with a fresh home, data and runtime folder each time, so that no settings, recovery
 // copies or running copy of the user's are seen; the locale is the one the benchmark runs in.
+// The runtime folder is in memory (/dev/shm) where there is one, as a desktop session's is:
+// a lock written there costs nothing, on a disk it waits for the disk.
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
@@ -55,14 +57,17 @@ int StartVirtualDisplay(pid_t& server)
 
 // Milliseconds from starting the program until a top-level window of it is mapped; -1 when
 // none was within the time allowed.
-double TimeToWindow(Display* display, const std::string& program, const std::filesystem::path& home)
+double TimeToWindow(Display* display, const std::string& program, const std::filesystem::path& home,
+                    const std::filesystem::path& runtime)
 {
     // Whatever an earlier run left in the queue is not this run's.
     XSync(display, True);
     std::filesystem::remove_all(home);
-    for (const char* sub : {"", "/config", "/data", "/runtime", "/cache"})
+    std::filesystem::remove_all(runtime);
+    for (const char* sub : {"", "/config", "/data", "/cache"})
         std::filesystem::create_directories(home.string() + sub);
-    chmod((home / "runtime").c_str(), 0700);
+    std::filesystem::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
 
     const auto start = Clock::now();
     const pid_t child = fork();
@@ -70,7 +75,7 @@ double TimeToWindow(Display* display, const std::string& program, const std::fil
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
@@ -136,18 +141,22 @@ int main(int argc, char** argv)
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("pykora_startup_" + std::to_string(getpid()));
+    const std::string own = "pykora_startup_" + std::to_string(getpid());
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / own;
+    std::error_code error;
+    const std::filesystem::path inMemory =
+        std::filesystem::is_directory("/dev/shm", error) ? std::filesystem::path("/dev/shm") / own : home;
+    const std::filesystem::path runtime = inMemory / "runtime";
     const char* other = std::getenv("PYKORA_PROGRAM");
     const std::string pykora = other && *other ? other : PYKORA_PROGRAM_PATH;
     std::vector<double> program;
     std::vector<double> bare;
     // One of each first, not counted: the disk cache then holds both.
-    TimeToWindow(display, pykora, home);
-    TimeToWindow(display, PYKORA_BARE_PATH, home);
+    TimeToWindow(display, pykora, home, runtime);
+    TimeToWindow(display, PYKORA_BARE_PATH, home, runtime);
     for (int i = 0; i < runs; ++i) {
-        const double p = TimeToWindow(display, pykora, home);
-        const double b = TimeToWindow(display, PYKORA_BARE_PATH, home);
+        const double p = TimeToWindow(display, pykora, home, runtime);
+        const double b = TimeToWindow(display, PYKORA_BARE_PATH, home, runtime);
         std::printf("run %2d: pykora %7.1f ms, bare window %7.1f ms\n", i + 1, p, b);
         std::fflush(stdout);
         if (p > 0)
@@ -156,6 +165,7 @@ int main(int argc, char** argv)
             bare.push_back(b);
     }
     std::filesystem::remove_all(home);
+    std::filesystem::remove_all(inMemory);
     XCloseDisplay(display);
     if (server > 0) {
         kill(server, SIGTERM);

@@ -60,7 +60,7 @@ contents() {
     [ "$(dpkg-deb -f "$deb" Section)" = "utils" ] || fail "package section $(dpkg-deb -f "$deb" Section)"
     local depends
     depends="$(dpkg-deb -f "$deb" Depends)"
-    for need in libqt6widgets6 libqt6network6 fonts-ipafont-gothic qt6-translations-l10n libc6; do
+    for need in libqt6widgets6 fonts-ipafont-gothic qt6-translations-l10n libc6; do
         grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
     done
 

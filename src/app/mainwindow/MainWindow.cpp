@@ -337,11 +337,12 @@ void MainWindow::ApplyFonts()
         edit->setPalette(KeepSelectionVisible(edit->palette()));
     }
 
+    // The header keeps the window's base font: given first, so that the list's font never
+    // reaches the header and its captions are not measured in a font they never show in.
+    ui->LvList->header()->setFont(base);
     QFont list = PixelFont(FixedFace(), 15);
     list.setFixedPitch(true);
     ui->LvList->setFont(list);
-    // The header keeps the window's base font.
-    ui->LvList->header()->setFont(base);
 
     // The entries in force, one a line: whole lines, and a slim scroll bar once they are more
     // than the box shows, which leaves the narrow box room for five digits.

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -283,7 +281,7 @@ std::optional<QString> DecodeValue(const QByteArray& text)
 
 // Whether the process at the other end of the socket runs as this user. The socket's place
 // and mode keep others out already; where the system tells the peer's user, it is checked too.
-bool IsSameUser(QLocalSocket& peer)
+bool IsSameUser(LocalSocket& peer)
 {
 #if defined(Q_OS_LINUX)
     struct ucred credentials = {};
@@ -298,7 +296,7 @@ bool IsSameUser(QLocalSocket& peer)
         return false;
     return user == ::geteuid();
 #else
-    // Windows: the pipe's access list (QLocalServer::UserAccessOption) admits this user alone.
+    // Windows: the pipe's access list (UserAccessOption) admits this user alone.
     Q_UNUSED(peer);
     return true;
 #endif
@@ -422,21 +420,21 @@ SingleInstance::Start SingleInstance::Acquire()
     }
 
     const QString name = ServerName();
-    QLocalServer::removeServer(name);
-    server_ = new QLocalServer(this);
+    LocalServer::removeServer(name);
+    server_ = new LocalServer(this);
     // Only this user may reach the running copy: on Unix the socket lives in a folder of the
     // user's own and is the user's alone; on Windows the pipe admits the user alone.
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->setSocketOptions(LocalServer::UserAccessOption);
     if (server_->listen(name)) {
-        connect(server_, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* peer = server_->nextPendingConnection())
+        connect(server_, &LocalServer::newConnection, this, [this] {
+            while (LocalSocket* peer = server_->nextPendingConnection())
                 Hear(peer);
         });
     }
     return Start::Alone;
 }
 
-void SingleInstance::Hear(QLocalSocket* peer)
+void SingleInstance::Hear(LocalSocket* peer)
 {
     if (peers_ >= kMaxPeers || !IsSameUser(*peer)) {
         peer->abort();
@@ -495,12 +493,12 @@ void SingleInstance::Hear(QLocalSocket* peer)
         heard->finished = true;
         peer->deleteLater();
     };
-    connect(peer, &QLocalSocket::readyRead, this, read);
-    connect(peer, &QLocalSocket::disconnected, this, closed);
+    connect(peer, &LocalSocket::readyRead, this, read);
+    connect(peer, &LocalSocket::disconnected, this, closed);
     if (peer->bytesAvailable() > 0)
         read();
     // Gone before it was heard: its close has passed already.
-    if (peer->state() == QLocalSocket::UnconnectedState)
+    if (peer->state() == LocalSocket::UnconnectedState)
         closed();
 }
 
@@ -520,7 +518,7 @@ bool SingleInstance::NotifyRunning(const Request& request)
 #endif
     // Served by an event loop of its own, not by blocking calls: the running copy may live in
     // this very process (a test), and Windows pipes do their work in the event loop.
-    QLocalSocket socket;
+    LocalSocket socket;
     QEventLoop loop;
     QByteArray answer;
     bool over = false;
@@ -528,19 +526,19 @@ bool SingleInstance::NotifyRunning(const Request& request)
         over = true;
         loop.quit();
     };
-    connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(message); });
-    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+    connect(&socket, &LocalSocket::connected, &loop, [&] { socket.write(message); });
+    connect(&socket, &LocalSocket::readyRead, &loop, [&] {
         answer += socket.read(kAnswer.size() - answer.size());
         if (answer.size() == kAnswer.size())
             finish();
     });
-    connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
+    connect(&socket, &LocalSocket::disconnected, &loop, [&] {
         answer += socket.read(kAnswer.size() - answer.size());
         finish();
     });
-    connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError error) {
+    connect(&socket, &LocalSocket::errorOccurred, &loop, [&](LocalSocket::LocalSocketError error) {
         // The running copy closing after its answer is no failure; the answer is read above.
-        if (error != QLocalSocket::PeerClosedError)
+        if (error != LocalSocket::PeerClosedError)
             finish();
     });
     QTimer::singleShot(kAnswerTime, &loop, finish);
@@ -548,7 +546,7 @@ bool SingleInstance::NotifyRunning(const Request& request)
     // Connecting may fail, or end, before the loop runs.
     if (!over)
         loop.exec();
-    if (socket.state() == QLocalSocket::ConnectedState)
+    if (socket.state() == LocalSocket::ConnectedState)
         socket.disconnectFromServer();
     return answer == kAnswer;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/LocalSocket.h"
+
 #include <QByteArray>
 #include <QLockFile>
 #include <QObject>
@@ -9,9 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace pykora {
 
@@ -101,13 +100,13 @@ signals:
 private:
     // Reads a later copy's request: bounded in size and time, ignored unless well-formed,
     // answered "ok" when taken.
-    void Hear(QLocalSocket* peer);
+    void Hear(LocalSocket* peer);
 
     QString folder_;
     QString name_;
     QString problem_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    LocalServer* server_ = nullptr;
     int peers_ = 0;
     std::chrono::milliseconds peerTimeout_{5000};
 };
