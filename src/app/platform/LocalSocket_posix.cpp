@@ -37,25 +37,31 @@ std::optional<sockaddr_un> AddressOf(const QString& name)
     return address;
 }
 
-// A stream socket that is closed on exec and never blocks; -1 on failure, errno set.
-int NewSocket()
+#ifndef __linux__
+// Where a socket cannot be made so at once: closed on exec, never blocking, and never
+// raising SIGPIPE when the other end is gone.
+int Ready(int fd)
 {
-#ifdef SOCK_CLOEXEC
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-#else
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd >= 0) {
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-#endif
 #ifdef SO_NOSIGPIPE
-    if (fd >= 0) {
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
-    }
 #endif
+    }
     return fd;
+}
+#endif
+
+// A stream socket that is closed on exec and never blocks; -1 on failure, errno set.
+int NewSocket()
+{
+#ifdef __linux__
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+#else
+    return Ready(::socket(AF_UNIX, SOCK_STREAM, 0));
+#endif
 }
 
 int AcceptOne(int server)
@@ -63,16 +69,7 @@ int AcceptOne(int server)
 #ifdef __linux__
     return ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 #else
-    const int fd = ::accept(server, nullptr, nullptr);
-    if (fd >= 0) {
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-#ifdef SO_NOSIGPIPE
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
-#endif
-    }
-    return fd;
+    return Ready(::accept(server, nullptr, nullptr));
 #endif
 }
 
