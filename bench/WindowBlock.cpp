@@ -15,6 +15,7 @@
 
 #include "dialogs/CharacterEditor.h"
 #include "dialogs/ExclusionEditor.h"
+#include "document/ExclusionLoad.h"
 #include "document/RosterDocument.h"
 #include "platform/Platform.h"
 #include "platform/TextConversion.h"
@@ -224,6 +225,14 @@ int RunCase(const Case& c)
     }
 
     if (c.kind == Case::CloseDuringLoad) {
+        // The whole load of the same file, for the share of it a close takes: a close that
+        // called the work off takes a small part of it (the aim: under a fifth).
+        clock.start();
+        {
+            pykora::ExclusionLoad load(pykora::ToPath(file), [] {});
+            load.Take();
+        }
+        const double wholeMs = static_cast<double>(clock.elapsed());
         heartbeat.start();
         w.window->show();
         if (!QTest::qWaitForWindowExposed(w.window.get()))
@@ -236,9 +245,10 @@ int RunCase(const Case& c)
         QCoreApplication::processEvents();
         const double closeMs = static_cast<double>(clock.elapsed());
         const double gapMs = heartbeat.stopMs();
-        std::printf("%-40s %6.1f MB  close %s: %6.0f ms to the window's end, longest gap %6.0f ms\n",
+        std::printf("%-40s %6.1f MB  close %s: %6.0f ms to the window's end (%.2f of the whole load of %.0f ms; "
+                    "aim under 0.20), longest gap %6.0f ms\n",
                     c.name.c_str(), megabytes, loading ? "during the work" : "after the work (too late)", closeMs,
-                    gapMs);
+                    wholeMs > 0 ? closeMs / wholeMs : 0.0, wholeMs, gapMs);
         return 0;
     }
 

@@ -40,7 +40,7 @@ namespace {
 // long, is only counted. Whether a line holds an entry shows in its first six bytes.
 class ExclusionReader final : public LineSink {
 public:
-    ExclusionReader(bool keepText, const std::atomic<bool>* stop) : keepText_(keepText), stop_(stop) {}
+    ExclusionReader(bool keepText, const WorkStop* stop) : keepText_(keepText), stop_(stop) {}
 
     void Piece(std::string_view bytes) override
     {
@@ -73,11 +73,11 @@ public:
         }
         decided_ = false;
         dropping_ = false;
-        // Once a line: a relaxed load is as cheap as the test of a flag.
-        return !Stopped();
+        return !StopRequested(stop_);
     }
 
-    bool Stopped() const override { return stop_ && stop_->load(std::memory_order_relaxed); }
+    // Asked before each block of the file.
+    bool Stopped() const override { return stop_ && stop_->Step(); }
 
     bool anyLine = false;
     ExclusionFileList list;
@@ -101,7 +101,7 @@ private:
     }
 
     const bool keepText_;
-    const std::atomic<bool>* stop_;
+    const WorkStop* stop_;
     std::string head_; // the first bytes of the line, until they decide
     char entry_[kDeciding] = {};
     std::size_t entryLength_ = 0;
@@ -112,19 +112,19 @@ private:
 }  // namespace
 
 std::optional<ExclusionFileList> ReadExclusionList(const std::filesystem::path& path, bool keepText,
-                                                   const std::atomic<bool>* stop)
+                                                   const WorkStop* stop)
 {
     if (!IsExistingFile(path))
         return std::nullopt;
     ExclusionReader reader(keepText, stop);
     ReadLines(path, reader);
-    if (!reader.anyLine || reader.Stopped())
+    if (!reader.anyLine || StopRequested(stop))
         return std::nullopt;
     return std::move(reader.list);
 }
 
 std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,
-                                                          const std::atomic<bool>* stop)
+                                                          const WorkStop* stop)
 {
     std::optional<ExclusionFileList> list = ReadExclusionList(path, true, stop);
     if (!list)

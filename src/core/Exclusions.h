@@ -3,8 +3,9 @@
 
 #include "Filters.h"
 
+#include "WorkStop.h"
+
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,15 +50,15 @@ struct ExclusionFileList {
 // counts); nothing otherwise. Only what is asked for is kept, so a huge file of invalid lines
 // takes no memory, and one of valid lines no more than their bytes. Throws FileOpenError when
 // it exists but cannot be read.
-// When stop is given and turns true (from another thread) the reading ends within a line or
+// When stop is given and called off (from another thread) the reading ends within a line or
 // a block of the file, and nothing is returned: a window closed while a huge list is read
-// does not wait for the rest.
+// does not wait for the rest. Each block of the file is a step of stop.
 std::optional<ExclusionFileList> ReadExclusionList(const std::filesystem::path& path, bool keepText,
-                                                   const std::atomic<bool>* stop = nullptr);
+                                                   const WorkStop* stop = nullptr);
 
 // The file's valid lines (those ParseExclusionLines keeps), one string each, as
 // ReadExclusionList finds them.
 std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,
-                                                          const std::atomic<bool>* stop = nullptr);
+                                                          const WorkStop* stop = nullptr);
 
 }  // namespace pykora

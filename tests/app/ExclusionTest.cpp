@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -23,10 +22,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -319,52 +321,57 @@ private slots:
     // A hostile "eliminate.txt" of millions of short valid lines takes seconds to read and
     // make ready. A window closed meanwhile calls the work off wherever it is, so the program
     // ends at once rather than holding on (and holding the single-instance lock) until the list
-    // is ready. The bound is a fifth of the whole load of the same file, so the machine's
-    // speed cancels out; waiting for the rest of the work would take longer at every point.
+    // is ready. The work is held at a chosen step of its own until the window is closed; the
+    // close must call it off there, with no step made after it. (How long such a close takes
+    // is measured by bench/WindowBlock.cpp.)
     void closingDuringTheLoadOfAHugeListEndsItAtOnce_data()
     {
-        QTest::addColumn<double>("into"); // how far into the load, as a part of its whole time
+        QTest::addColumn<double>("into"); // how far into the load, as a part of its steps
         QTest::newRow("right after the start") << 0.0;
-        QTest::newRow("midway") << 0.5;
-        QTest::newRow("near the end") << 0.75;
+        QTest::newRow("midway, reading the file") << 0.3;
+        QTest::newRow("near the end, making the view") << 0.9;
     }
 
     void closingDuringTheLoadOfAHugeListEndsItAtOnce()
     {
         QFETCH(double, into);
-        // Long enough that a fifth of the load is well beyond the window's own close (about
-        // 60 ms under Wine): a faster machine gets a longer list.
-        qint64 whole = 0;
-        for (int lines = 2'000'000; whole < 1500 && lines <= 32'000'000; lines *= 2) {
-            QVERIFY(WriteAll(file(), QByteArray("123\n").repeated(lines)));
-            QElapsedTimer clock;
-            clock.start();
-            {
-                pykora::ExclusionLoad load(pykora::ToPath(file()), [] {});
-                QVERIFY(load.Take());
+        QVERIFY(WriteAll(file(), QByteArray("123\n").repeated(2'000'000)));
+        // The steps of the whole load: the blocks of the file, then the stretches of lines.
+        int whole = 0;
+        {
+            pykora::ExclusionLoad load(pykora::ToPath(file()), [] {}, [&](const pykora::WorkStop&) { ++whole; });
+            QVERIFY(load.Take());
+        }
+        QVERIFY2(whole > 20, qPrintable(QString::number(whole)));
+        const int at = 1 + static_cast<int>(into * (whole - 1));
+
+        std::atomic<int> steps{0};
+        std::atomic<int> afterTheClose{0};
+        std::atomic<bool> held{false};
+        std::atomic<bool> neverCalledOff{false};
+        createWindow();
+        window->SetExclusionLoadWatcher([&](const pykora::WorkStop& stop) {
+            if (stop.Requested()) {
+                ++afterTheClose;
+                return;
             }
-            whole = clock.elapsed();
-        }
-        // The close must come while the list is not in force yet, with work left to call off.
-        // On a busy machine the load beside the window can end sooner than the one timed
-        // above; then the same close is tried again earlier into the load.
-        for (double at = into;; at /= 2) {
-            createWindow();
-            showWindow();
-            QTRY_VERIFY(window->ExclusionListLoading());
-            QTest::qWait(static_cast<int>(static_cast<double>(whole) * at));
-            if (window->IdleRuns() == 0)
-                break;
-            window.reset();
-            QVERIFY2(at > into / 8, "the list was in force before every close tried");
-        }
-        QElapsedTimer clock;
-        clock.start();
+            if (++steps != at)
+                return;
+            held = true;
+            // A minute at most: a close that waits for the work fails here rather than hangs.
+            for (int i = 0; i < 6000 && !stop.Requested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            neverCalledOff = !stop.Requested();
+        });
+        showWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(held, 60000);
+        QCOMPARE(window->IdleRuns(), 0);
+        QVERIFY(window->ExclusionListLoading());
         QVERIFY(window->close());
         window.reset();
-        const qint64 closing = clock.elapsed();
-        QVERIFY2(closing * 5 < whole,
-                 qPrintable(QStringLiteral("closed in %1 ms; the whole load takes %2 ms").arg(closing).arg(whole)));
+        QVERIFY2(!neverCalledOff, "the close waited for the work instead of calling it off");
+        QCOMPARE(steps.load(), at);
+        QCOMPARE(afterTheClose.load(), 0);
     }
 
     void theDialogOpenedWhileItFillsSavesOnlyTheWholeList_data()

@@ -185,7 +185,9 @@ private slots:
 #endif
     }
 
-    // The program itself ends normally on SIGTERM, rather than being killed by it.
+    // The program itself ends normally on SIGTERM, rather than being killed by it: from the
+    // first moment anyone can see it running (its lock names it), however slowly the machine
+    // brings up the window after that.
     void theProgramEndsNormallyOnSigterm()
     {
 #ifndef Q_OS_UNIX
@@ -204,7 +206,6 @@ private slots:
         // Running once the lock holds its owner.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QDir(home.path()).filePath(QStringLiteral("pykora.lock"))).size() > 0,
                                  30000);
-        QTest::qWait(500);
         program.terminate();
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

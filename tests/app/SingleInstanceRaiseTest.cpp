@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -623,15 +622,15 @@ private slots:
         QCOMPARE(first.raised.front().at(1).toString(), QString());
     }
 
-    // Nobody to answer: the later copy knows, and soon.
+    // Nobody to answer: the later copy knows from the failed connection, without waiting
+    // for an answer (an hour here, far past the test's own time limit).
     void noRunningCopyNoAnswer()
     {
         const auto dir = JapaneseFolder();
         QVERIFY(dir->isValid());
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(!SingleInstance(dir->path()).NotifyRunning({}));
-        QVERIFY(clock.elapsed() < 5000);
+        SingleInstance later(dir->path());
+        later.SetAnswerTimeout(std::chrono::hours(1));
+        QVERIFY(!later.NotifyRunning({}));
     }
 
 private:

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 using pykora::ParseExclusionLine;
 
@@ -44,18 +43,52 @@ TEST(Exclusions, FileWithoutLinesAppliesNothing)
     EXPECT_TRUE(pykora::ParseExclusionLines(*lines).entries.empty());
 }
 
-// A flag that stays down reads the list whole; one that is up gives no list at all.
+// A stop never called reads the list whole; one called before gives no list at all.
 TEST(Exclusions, ReadingCalledOffGivesNothing)
 {
     TempFolder folder;
     const auto path = pykora::ExclusionFilePath(folder.path());
     WriteBytes(path, "123\r\n4567(x)\r\n");
-    std::atomic<bool> stop{false};
+    pykora::WorkStop stop;
     const auto lines = pykora::ReadExclusionFile(path, &stop);
     ASSERT_TRUE(lines.has_value());
     EXPECT_EQ(*lines, (std::vector<std::string>{"123", "4567(x)"}));
-    stop = true;
+    stop.Request();
     EXPECT_FALSE(pykora::ReadExclusionFile(path, &stop).has_value());
+}
+
+// Each block of the file is one step, and a stop called during a block ends the reading
+// before the next: a long list is called off wherever it is.
+TEST(Exclusions, ReadingStopsWithinTheBlockItWasCalledOffIn)
+{
+    TempFolder folder;
+    const auto path = pykora::ExclusionFilePath(folder.path());
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "123\n";
+    WriteBytes(path, bytes);
+
+    int whole = 0;
+    {
+        pykora::WorkStop stop;
+        stop.onStep = [&](const pykora::WorkStop&) { ++whole; };
+        const auto list = pykora::ReadExclusionList(path, true, &stop);
+        ASSERT_TRUE(list.has_value());
+        EXPECT_EQ(list->lines, 200000u);
+    }
+    // 800,000 bytes are more than a few blocks of any reasonable size.
+    ASSERT_GT(whole, 4);
+
+    for (const int at : {1, whole / 2, whole - 1}) {
+        pykora::WorkStop stop;
+        int steps = 0;
+        stop.onStep = [&](const pykora::WorkStop&) {
+            if (++steps == at)
+                stop.Request();
+        };
+        EXPECT_FALSE(pykora::ReadExclusionList(path, true, &stop).has_value()) << at;
+        EXPECT_EQ(steps, at) << "blocks read after the stop";
+    }
 }
 
 // The list keeps the valid lines as a save writes them (CR LF each, whatever ended them in

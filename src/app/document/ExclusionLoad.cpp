@@ -17,11 +17,26 @@ namespace {
 
 constexpr std::size_t kNoCut = std::string::npos;
 
-// True once the work is called off; never without a flag.
-bool Stopped(const std::atomic<bool>* stop)
-{
-    return stop && stop->load(std::memory_order_relaxed);
-}
+// The lines between two steps of the work once the file is read: about as much work as a
+// block of the file.
+constexpr std::size_t kLinesAStep = 16384;
+
+// Asked once a line of the view: true once the work is called off. Every kLinesAStep lines
+// this is a step of the work.
+class ViewSteps {
+public:
+    explicit ViewSteps(const WorkStop* stop) : stop_(stop) {}
+    bool Stopped()
+    {
+        if (stop_ && ++lines_ % kLinesAStep == 0)
+            return stop_->Step();
+        return StopRequested(stop_);
+    }
+
+private:
+    const WorkStop* stop_;
+    std::size_t lines_ = 0;
+};
 
 // Calls visit with each line of a list's text (every line ends in CR LF, and no line holds
 // a CR) from at on, until visit returns false; returns where the line it refused begins, or
@@ -52,13 +67,13 @@ std::string_view EntryOf(std::string_view line)
 // The view of a list: text holds its count valid lines, each followed by CR LF, and inForce
 // their entries. The dialog shows the first lines, as many as the limits let through, or,
 // when cutAt is given, those before it, with restIndex the entries of the lines after it.
-// Nothing when stop turns true on the way: the view is not wanted any more. Every loop asks
+// Nothing when the work is called off on the way: the view is not wanted any more. Every loop asks
 // once a line, so a list of millions of lines is called off at once.
 std::optional<ExclusionView> MakeView(std::shared_ptr<const std::string> text, std::size_t count,
                                       std::shared_ptr<const ExclusionIndex> inForce, std::size_t cutAt,
-                                      std::shared_ptr<const ExclusionIndex> restIndex,
-                                      const std::atomic<bool>* stop)
+                                      std::shared_ptr<const ExclusionIndex> restIndex, const WorkStop* stop)
 {
+    ViewSteps steps(stop);
     ExclusionView view;
     view.text = std::move(text);
     view.inForce = std::move(inForce);
@@ -71,7 +86,7 @@ std::optional<ExclusionView> MakeView(std::shared_ptr<const std::string> text, s
                                            : view.lines.size() < kShownExclusionLines &&
                                                  line.size() <= kShownExclusionLineBytes &&
                                                  shownBytes + line.size() <= kShownExclusionBytes;
-        if (!shown || (stopped = Stopped(stop)))
+        if (!shown || (stopped = steps.Stopped()))
             return false;
         shownBytes += line.size();
         std::string bytes(line);
@@ -88,7 +103,7 @@ std::optional<ExclusionView> MakeView(std::shared_ptr<const std::string> text, s
     // step that nothing could cut short.
     view.linesText.reserve(shownLength);
     for (std::size_t i = 0; i < view.lines.size(); ++i) {
-        if (Stopped(stop))
+        if (steps.Stopped())
             return std::nullopt;
         if (i > 0)
             view.linesText += QLatin1Char('\n');
@@ -98,7 +113,7 @@ std::optional<ExclusionView> MakeView(std::shared_ptr<const std::string> text, s
     std::size_t entries = 0;
     view.entriesText.reserve(static_cast<qsizetype>(std::min(count, kShownExclusionLines)) * 6);
     ForEachListLine(all, 0, [&](std::string_view line) {
-        if (entries == kShownExclusionLines || (stopped = Stopped(stop)))
+        if (entries == kShownExclusionLines || (stopped = steps.Stopped()))
             return false;
         if (entries++ > 0)
             view.entriesText += QLatin1Char('\n');
@@ -116,7 +131,7 @@ std::optional<ExclusionView> MakeView(std::shared_ptr<const std::string> text, s
         if (!restIndex) {
             auto index = std::make_shared<ExclusionIndex>();
             ForEachListLine(all, view.restAt, [&](std::string_view line) {
-                if ((stopped = Stopped(stop)))
+                if ((stopped = steps.Stopped()))
                     return false;
                 index->Add(EntryOf(line));
                 return true;
@@ -221,8 +236,10 @@ ExclusionView InitialExclusionView()
     return view;
 }
 
-ExclusionLoad::ExclusionLoad(std::filesystem::path file, std::function<void()> done)
+ExclusionLoad::ExclusionLoad(std::filesystem::path file, std::function<void()> done,
+                             std::function<void(const WorkStop&)> onStep)
 {
+    stop_.onStep = std::move(onStep);
     worker_ = std::thread([this, file = std::move(file), done = std::move(done)] {
         try {
             // The valid lines are kept as the file's bytes alone; only those shown are decoded.
@@ -241,7 +258,7 @@ ExclusionLoad::~ExclusionLoad()
 {
     // Nobody takes the view now: the work ends within a line, and the window closing it
     // (and with it the program) does not wait for the rest of a huge file.
-    stop_.store(true, std::memory_order_relaxed);
+    stop_.Request();
     if (worker_.joinable())
         worker_.join();
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "WorkStop.h"
+
 #include <QString>
 
-#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
@@ -67,8 +68,10 @@ void WriteExclusionFile(const std::filesystem::path& file, const ExclusionView& 
 // lines that takes longer than the window may stop answering.
 class ExclusionLoad {
 public:
-    // done runs on the loading thread when the work is over, also when it was called off.
-    ExclusionLoad(std::filesystem::path file, std::function<void()> done);
+    // done runs on the loading thread when the work is over, also when it was called off;
+    // onStep, when given, at each step of the work (a block of the file, a stretch of lines).
+    ExclusionLoad(std::filesystem::path file, std::function<void()> done,
+                  std::function<void(const WorkStop&)> onStep = {});
     // Calls the work off and waits for it, which takes a moment whatever the file's size.
     ~ExclusionLoad();
     ExclusionLoad(const ExclusionLoad&) = delete;
@@ -81,7 +84,7 @@ public:
 private:
     std::optional<ExclusionView> view_;
     std::exception_ptr error_;
-    std::atomic<bool> stop_{false};
+    WorkStop stop_;
     std::thread worker_;
 };
 

@@ -43,7 +43,7 @@ void MainWindow::LoadExclusionList()
     exclusionLoad_ = std::make_unique<ExclusionLoad>(file, [this] {
         QMetaObject::invokeMethod(
             this, [this] { Guarded(platform_, [this] { FinishExclusionLoad(); }); }, Qt::QueuedConnection);
-    });
+    }, exclusionLoadWatcher_);
 }
 
 void MainWindow::FinishExclusionLoad()

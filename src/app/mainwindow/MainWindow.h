@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ class CharacterEditor;
 class ExclusionEditor;
 class ExclusionLoad;
 class RecoveryKeeper;
+class WorkStop;
 struct ExclusionView;
 
 // Hands the undo keys pressed in a text box of the window to the window's own shortcuts.
@@ -95,6 +97,11 @@ public:
     void LoadExclusionList();
     // Waits for a reading under way and shows its list.
     void FinishExclusionLoad();
+    // Runs on the reading thread at each step of the readings started later (tests).
+    void SetExclusionLoadWatcher(std::function<void(const WorkStop&)> watcher)
+    {
+        exclusionLoadWatcher_ = std::move(watcher);
+    }
     // Whether "eliminate.txt" is being read; closing the window calls the reading off.
     bool ExclusionListLoading() const { return exclusionLoad_ != nullptr; }
     // Puts the valid lines (CP932 bytes) in force at once: the memos show their entries on
@@ -239,6 +246,7 @@ private:
 
     std::filesystem::path exclusionFolder_;
     std::unique_ptr<ExclusionLoad> exclusionLoad_;
+    std::function<void(const WorkStop&)> exclusionLoadWatcher_;
     bool idleDone_ = false;
     // Each option's warning is shown the first time it is checked in a run.
     bool No2WarningPending = true;

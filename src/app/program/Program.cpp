@@ -379,6 +379,9 @@ int RunPykora(int argc, char** argv)
         return 2;
     }
 
+    // From here on a polite kill ends the program normally: from the moment the lock shows
+    // this copy running, a signal waits in the handler's pipe until the window can close.
+    CloseSignals closeSignals;
     SingleInstance instance;
     switch (instance.Acquire()) {
     case SingleInstance::Start::Alone:
@@ -402,7 +405,6 @@ int RunPykora(int argc, char** argv)
         RosterDocument document;
         MainWindow mainWindow(platform, document);
         // Ended from outside: what is not saved is kept first.
-        CloseSignals closeSignals;
         QObject::connect(&closeSignals, &CloseSignals::closeRequested, &mainWindow,
                          [&mainWindow] { mainWindow.CloseForSignal(); });
 #if QT_CONFIG(sessionmanager)

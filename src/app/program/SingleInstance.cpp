@@ -211,8 +211,6 @@ const QByteArray kTokenKey = QByteArrayLiteral("token ");
 const QByteArray kFileKey = QByteArrayLiteral("file ");
 const QByteArray kLastLine = QByteArrayLiteral("end");
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
-// How long a later copy waits for the running one's answer.
-constexpr std::chrono::milliseconds kAnswerTime{10000};
 
 bool HasControlCharacter(const QString& text)
 {
@@ -541,7 +539,7 @@ bool SingleInstance::NotifyRunning(const Request& request)
         if (error != LocalSocket::PeerClosedError)
             finish();
     });
-    QTimer::singleShot(kAnswerTime, &loop, finish);
+    QTimer::singleShot(answerTimeout_, &loop, finish);
     socket.connectToServer(ServerName());
     // Connecting may fail, or end, before the loop runs.
     if (!over)

@@ -70,6 +70,8 @@ public:
     static constexpr int kMaxPeers = 8;
     // How long a later copy has to say everything; it is cut off after that.
     void SetPeerTimeout(std::chrono::milliseconds timeout) { peerTimeout_ = timeout; }
+    // How long a later copy waits for the running one's answer.
+    void SetAnswerTimeout(std::chrono::milliseconds timeout) { answerTimeout_ = timeout; }
 
     QString LockPath() const;
     // The name the running copy listens on: a socket in the folder on Unix; a pipe name on
@@ -109,6 +111,7 @@ private:
     LocalServer* server_ = nullptr;
     int peers_ = 0;
     std::chrono::milliseconds peerTimeout_{5000};
+    std::chrono::milliseconds answerTimeout_{10000};
 };
 
 }  // namespace pykora
