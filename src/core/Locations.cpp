@@ -3,6 +3,7 @@
 
 #include "Exclusions.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <map>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -79,6 +82,70 @@ bool IsWritableFolder(const std::filesystem::path& folder)
     return made;
 #else
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
+#endif
+}
+
+namespace {
+
+bool MakeFolderForUser(const std::filesystem::path& folder, bool shared)
+{
+    std::error_code ec;
+    if (folder.empty())
+        return false;
+#if defined(_WIN32)
+    (void)shared;
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec);
+#else
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        std::filesystem::create_directories(folder.parent_path(), ec);
+    // Made with no access for others: the umask can only take bits away.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode))
+        return !shared && std::filesystem::is_directory(folder, ec);
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    const bool own = info.st_uid == ::geteuid();
+    // Only taken away: a folder the user keeps read-only stays so.
+    if (own && (info.st_mode & 077) != 0)
+        return ::chmod(folder.c_str(), info.st_mode & 0700) == 0;
+    return own || !shared;
+#endif
+}
+
+} // namespace
+
+bool MakePrivateFolder(const std::filesystem::path& folder)
+{
+    return MakeFolderForUser(folder, false);
+}
+
+bool MakeOwnPrivateFolder(const std::filesystem::path& folder)
+{
+    return MakeFolderForUser(folder, true);
+}
+
+bool MakePrivateFile(const std::filesystem::path& file)
+{
+#if defined(_WIN32)
+    (void)file;
+    return true;
+#else
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return ::close(fd) == 0;
+    if (errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        return ::chmod(file.c_str(), info.st_mode & 0700) == 0;
+    return true;
 #endif
 }
 

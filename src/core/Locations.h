@@ -23,6 +23,21 @@ const char* ProcessEnvironment(const char* name);
 // Whether the user may create files in the folder.
 bool IsWritableFolder(const std::filesystem::path& folder);
 
+// Makes the folder and any missing parents. The folder itself is the user's alone (0700 on
+// Unix) from the moment it exists, whatever the umask; an existing one of the user's own that
+// others may enter is tightened. False when it is no folder and cannot be made one. A
+// symbolic link to a folder is the user's own choice and left as it is. On Windows a folder
+// under the user's profile inherits the profile's access list, which is the user's alone.
+bool MakePrivateFolder(const std::filesystem::path& folder);
+// As MakePrivateFolder, for a folder in a place other users share (the temporary folder):
+// false unless it is a folder itself (no link), owned by the user and closed to others.
+bool MakeOwnPrivateFolder(const std::filesystem::path& folder);
+
+// Makes an empty file readable by the user alone (0600 on Unix) when none is there, and
+// tightens an existing regular file of the user's own that others may read. False when it
+// cannot be had. Nothing on Windows, where the user's profile keeps its access list.
+bool MakePrivateFile(const std::filesystem::path& file);
+
 // The program's folder in the user's data folder, the one the window finds through Qt:
 // $XDG_DATA_HOME/Pykora (when that is an absolute path), else $HOME/.local/share/Pykora;
 // %APPDATA%\Pykora on Windows, ~/Library/Application Support/Pykora on macOS.

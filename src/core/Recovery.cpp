@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recovery.h"
 
+#include "Locations.h"
 #include "TextFile.h"
 
 #include <algorithm>
@@ -8,12 +9,25 @@
 #include <system_error>
 #include <tuple>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace pykora {
 
 namespace {
 
 constexpr std::string_view kPrefix = "pykora-recovery-";
 constexpr std::string_view kSuffix = ".txt";
+constexpr std::string_view kBeforeSave = "-before-save";
+constexpr std::size_t kStampLength = 15; // YYYYMMDD-HHMMSS
 
 std::string Stamp(std::time_t now)
 {
@@ -63,17 +77,50 @@ bool Taken(const std::filesystem::path& path)
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
-void KeepNewest(const std::filesystem::path& folder, const std::filesystem::path& written)
+// A rename that never replaces a file already at the target (a copy written under that name
+// meanwhile), in one step, so that a kill leaves the copy under one name or the other.
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+#if defined(_WIN32)
+    return MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
+#elif defined(__linux__)
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#else
+    // Elsewhere a second name first: a kill in between leaves the same bytes twice.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+#endif
+}
+
+void KeepNewest(const std::filesystem::path& folder, const std::filesystem::path& written,
+               const std::vector<std::filesystem::path>& keep)
 {
     if (!IsRemovableFolder(folder))
         return;
     std::vector<RecoveryCopy> copies = ListRecoveryCopies(folder);
     // The copy just written stays whatever its time says (a clock set back): it is the one
-    // the player may need.
-    std::erase_if(copies, [&](const RecoveryCopy& copy) { return copy.path.filename() == written.filename(); });
-    const auto keep = static_cast<std::size_t>(kRecoveryCopiesKept - 1);
+    // the player may need. So do the copies a running program still holds unsaved changes
+    // in, and the old bytes of a rewrite in place.
+    std::erase_if(copies, [&](const RecoveryCopy& copy) {
+        const std::filesystem::path name = copy.path.filename();
+        return name == written.filename() || IsBeforeSaveCopyName(name.string()) ||
+               std::any_of(keep.begin(), keep.end(), [&](const std::filesystem::path& kept) {
+                   return kept.filename() == name && kept.parent_path() == folder;
+               });
+    });
+    // A time in the future tells nothing of a copy's age (a clock set back, or kept in local
+    // time by another system): such copies are taken as the oldest, so that a copy written
+    // now never goes before them.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::stable_partition(copies.begin(), copies.end(), [&](const RecoveryCopy& copy) { return copy.modified <= now; });
+    const std::size_t kept = keep.size() + 1;
+    const std::size_t room = kept >= static_cast<std::size_t>(kRecoveryCopiesKept)
+                                 ? 0
+                                 : static_cast<std::size_t>(kRecoveryCopiesKept) - kept;
     std::error_code ec;
-    for (std::size_t i = keep; i < copies.size(); ++i)
+    for (std::size_t i = room; i < copies.size(); ++i)
         std::filesystem::remove(copies[i].path, ec);
 }
 
@@ -90,14 +137,22 @@ bool IsRecoveryCopyName(std::string_view name)
         return false;
     name.remove_prefix(kPrefix.size());
     name.remove_suffix(kSuffix.size());
-    if (name.size() < 15 || name[8] != '-' || !AllDigits(name.substr(0, 8)) || !AllDigits(name.substr(9, 6)))
+    if (name.size() < kStampLength || name[8] != '-' || !AllDigits(name.substr(0, 8)) ||
+        !AllDigits(name.substr(9, 6)))
         return false;
-    const std::string_view number = name.substr(15);
+    std::string_view number = name.substr(kStampLength);
+    if (number.starts_with(kBeforeSave))
+        number.remove_prefix(kBeforeSave.size());
     if (number.empty())
         return true;
     // _2 and on, as WriteRecoveryCopy numbers them.
     return number[0] == '_' && number.size() >= 2 && number.size() <= 10 && number[1] != '0' &&
            AllDigits(number.substr(1)) && number != "_1";
+}
+
+bool IsBeforeSaveCopyName(std::string_view name)
+{
+    return IsRecoveryCopyName(name) && name.substr(kPrefix.size() + kStampLength).starts_with(kBeforeSave);
 }
 
 std::vector<RecoveryCopy> ListRecoveryCopies(const std::filesystem::path& folder)
@@ -116,35 +171,80 @@ std::vector<RecoveryCopy> ListRecoveryCopies(const std::filesystem::path& folder
     std::sort(copies.begin(), copies.end(), [](const RecoveryCopy& a, const RecoveryCopy& b) {
         const std::string nameA = a.path.filename().string();
         const std::string nameB = b.path.filename().string();
-        const std::string_view stampA = std::string_view(nameA).substr(kPrefix.size(), 15);
-        const std::string_view stampB = std::string_view(nameB).substr(kPrefix.size(), 15);
+        const std::string_view stampA = std::string_view(nameA).substr(kPrefix.size(), kStampLength);
+        const std::string_view stampB = std::string_view(nameB).substr(kPrefix.size(), kStampLength);
         return std::tuple(a.modified, stampA, CopyNumber(nameA)) > std::tuple(b.modified, stampB, CopyNumber(nameB));
     });
     return copies;
 }
 
 std::filesystem::path WriteRecoveryCopy(const std::filesystem::path& folder, std::string_view bytes,
-                                        std::time_t now)
+                                        std::time_t now, const std::vector<std::filesystem::path>& keep,
+                                        RecoveryCopyKind kind)
 {
-    std::error_code ec;
     // A failure here shows up as the write's own error.
-    std::filesystem::create_directories(folder, ec);
-    const std::string stem = std::string(kPrefix) + Stamp(now);
+    MakePrivateFolder(folder);
+    const std::string stem = std::string(kPrefix) + Stamp(now) +
+                             std::string(kind == RecoveryCopyKind::BeforeSave ? kBeforeSave : std::string_view());
     std::filesystem::path path = folder / (stem + std::string(kSuffix));
     for (long n = 2; Taken(path); ++n)
         path = folder / (stem + "_" + std::to_string(n) + std::string(kSuffix));
-    WriteFileBytes(path, bytes);
-    KeepNewest(folder, path);
+    SaveOptions options;
+    options.privateNewFile = true;
+    WriteFileBytes(path, bytes, options);
+    KeepNewest(folder, path, keep);
     return path;
 }
 
 std::filesystem::path RewriteRecoveryCopy(const std::filesystem::path& folder, const std::filesystem::path& path,
-                                          std::string_view bytes, std::time_t now)
+                                          std::string_view bytes, std::time_t now,
+                                          const std::vector<std::filesystem::path>& keep)
 {
     if (path.empty() || path.parent_path() != folder || !IsOwnCopy(path))
-        return WriteRecoveryCopy(folder, bytes, now);
-    WriteFileBytes(path, bytes);
+        return WriteRecoveryCopy(folder, bytes, now, keep);
+    MakePrivateFolder(folder);
+    SaveOptions options;
+    options.privateNewFile = true;
+    WriteFileBytes(path, bytes, options);
     return path;
+}
+
+std::filesystem::path ReleaseBeforeSaveCopy(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    if (!IsBeforeSaveCopyName(name) || !IsOwnCopy(path))
+        return path;
+    const std::filesystem::path folder = path.parent_path();
+    std::string plain = name;
+    plain.erase(kPrefix.size() + kStampLength, kBeforeSave.size());
+    const std::string stem = plain.substr(0, kPrefix.size() + kStampLength);
+    std::filesystem::path target = folder / plain;
+    for (long n = 2; Taken(target); ++n)
+        target = folder / (stem + "_" + std::to_string(n) + std::string(kSuffix));
+    return RenameWithoutReplacing(path, target) ? target : path;
+}
+
+std::filesystem::path FallbackRecoveryFolder(const EnvironmentLookup& environment)
+{
+    const auto fromEnvironment = [&](const char* name) {
+        const char* value = environment(name);
+        if (!value || !*value)
+            return std::filesystem::path();
+        const std::string_view text(value);
+        const std::filesystem::path path(std::u8string(text.begin(), text.end()));
+        return path.is_absolute() ? path : std::filesystem::path();
+    };
+#if defined(_WIN32)
+    const std::filesystem::path temp = fromEnvironment("TEMP");
+    return temp.empty() ? temp : temp / "Pykora-recovery";
+#else
+    if (const std::filesystem::path runtime = fromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty())
+        return runtime / "pykora-recovery";
+    std::filesystem::path temp = fromEnvironment("TMPDIR");
+    if (temp.empty())
+        temp = "/tmp";
+    return temp / ("pykora-recovery-" + std::to_string(::geteuid()));
+#endif
 }
 
 bool RemoveRecoveryCopy(const std::filesystem::path& path)

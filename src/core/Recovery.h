@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Locations.h"
+
 #include <ctime>
 #include <filesystem>
 #include <string_view>
@@ -10,7 +12,8 @@ namespace pykora {
 
 // Recovery copies: a roster that changed and was never saved in that state is written to
 // the folder "recovery" of the user's data folder, so numbers already typed into the game
-// are never lost to a forgotten save or a program that did not end normally.
+// are never lost to a forgotten save or a program that did not end normally. The folder and
+// the copies are the user's alone: a roster kept private stays private in its copy.
 
 inline constexpr int kRecoveryCopiesKept = 20;
 
@@ -18,21 +21,51 @@ inline constexpr int kRecoveryCopiesKept = 20;
 std::filesystem::path RecoveryFolder(const std::filesystem::path& dataFolder);
 
 // Whether a file name is one the program gives its copies:
-// pykora-recovery-YYYYMMDD-HHMMSS.txt, or with _2, _3, ... before ".txt".
+// pykora-recovery-YYYYMMDD-HHMMSS.txt, or with _2, _3, ... before ".txt"; the copy of the old
+// bytes of a file rewritten in place has "-before-save" after the time.
 bool IsRecoveryCopyName(std::string_view name);
 
+// Whether a copy's name marks it as the old bytes of a file being rewritten in place: such a
+// copy is never pruned, since a rewrite cut short leaves the file torn and this copy the only
+// whole one.
+bool IsBeforeSaveCopyName(std::string_view name);
+
+enum class RecoveryCopyKind {
+    Unsaved,    // an unsaved roster
+    BeforeSave, // the old bytes of a file about to be rewritten in place
+};
+
 // Writes the roster's bytes as a new copy named by the local time (with a number when that
-// name is taken), through the safe save, then removes the oldest copies by modification time
-// so that kRecoveryCopiesKept remain, never the one just written. Only regular files with a
-// copy's name are removed, and nothing when the folder is a symbolic link. Returns the copy's
-// path; throws FileCreateError when it cannot be written.
+// name is taken), through the safe save, in a folder of the user's alone and readable by the
+// user alone, then removes the oldest copies of unsaved rosters so that kRecoveryCopiesKept
+// remain. Copies whose time lies in the future (a clock set back, a clock kept in local time
+// by another system) count as the oldest. Never removed: the one just written, those in
+// keep (copies a running program still holds for unsaved changes), and the before-save
+// copies. Only regular files with a copy's name are removed, and nothing when the folder is
+// a symbolic link. Returns the copy's path; throws FileCreateError when it cannot be written.
 std::filesystem::path WriteRecoveryCopy(const std::filesystem::path& folder, std::string_view bytes,
-                                        std::time_t now);
+                                        std::time_t now, const std::vector<std::filesystem::path>& keep = {},
+                                        RecoveryCopyKind kind = RecoveryCopyKind::Unsaved);
 
 // Writes the bytes over the copy at path when it is still one of ours (a regular file, no
-// link, with a copy's name, in folder), else as a new copy; returns where they went.
+// link, with a copy's name, in folder), else as a new copy (pruning as above); returns where
+// they went.
 std::filesystem::path RewriteRecoveryCopy(const std::filesystem::path& folder, const std::filesystem::path& path,
-                                          std::string_view bytes, std::time_t now);
+                                          std::string_view bytes, std::time_t now,
+                                          const std::vector<std::filesystem::path>& keep = {});
+
+// A before-save copy whose file was then written whole: it becomes a copy like any other
+// (renamed), which the pruning may take in its turn. Returns its new path; the old one when
+// it could not be renamed (it then stays unpruned).
+std::filesystem::path ReleaseBeforeSaveCopy(const std::filesystem::path& path);
+
+// Where a copy goes when the recovery folder takes none and nobody can be asked (a polite
+// kill, the end of the session with a full disk): a folder of the user's alone in the runtime
+// folder ($XDG_RUNTIME_DIR/pykora-recovery), else in the temporary folder
+// (pykora-recovery-UID in $TMPDIR or /tmp); %TEMP%\Pykora-recovery on Windows. Empty when the
+// environment names none. Both are emptied by the system in time (at the end of the login,
+// at a restart): the next start tells of what is there.
+std::filesystem::path FallbackRecoveryFolder(const EnvironmentLookup& environment = ProcessEnvironment);
 
 // Removes the copy at path under the same rules as the pruning; false when nothing was removed.
 bool RemoveRecoveryCopy(const std::filesystem::path& path);

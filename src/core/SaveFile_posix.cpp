@@ -138,8 +138,9 @@ Replacement ReplaceThroughTemporary(const Target& target, std::string_view bytes
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = TemporaryNameFor(target.path, RandomTag());
-        // Private until the old file's bits are copied; a new file gets the usual mode.
-        fd = OpenNoFollow(temp, O_WRONLY | O_CREAT | O_EXCL, target.exists ? 0600 : 0666);
+        // Private until the old file's bits are copied; a new file gets the usual mode
+        // unless it is to stay private.
+        fd = OpenNoFollow(temp, O_WRONLY | O_CREAT | O_EXCL, target.exists || options.privateNewFile ? 0600 : 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

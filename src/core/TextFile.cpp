@@ -243,7 +243,8 @@ std::filesystem::path KeepOldBytes(const std::string& old, const SaveOptions& op
         throw FileCreateError(requested, messages::NoRecoveryCopy({}));
     writingRecoveryCopy = true;
     try {
-        std::filesystem::path copy = WriteRecoveryCopy(folder, old, std::time(nullptr));
+        std::filesystem::path copy =
+            WriteRecoveryCopy(folder, old, std::time(nullptr), {}, RecoveryCopyKind::BeforeSave);
         writingRecoveryCopy = false;
         return copy;
     } catch (const std::exception&) {
@@ -274,8 +275,11 @@ void WriteInPlace(const save::Target& target, std::string_view bytes, const Save
                               Lines(ReasonOf(file.Error()), messages::OldContentsKept(copyText, true)), copy);
 
     int error = 0;
-    if (file.Rewrite(bytes) && !(error = Injected(options, SaveStep::Rewrite)))
+    if (file.Rewrite(bytes) && !(error = Injected(options, SaveStep::Rewrite))) {
+        // The file is whole again: its old bytes are a copy like any other now.
+        ReleaseBeforeSaveCopy(copy);
         return;
+    }
     if (!error)
         error = file.Error();
     // The old bytes go back where they were; they fit, since they were there.

@@ -81,6 +81,9 @@ struct SaveOptions {
     // For tests: the system error (errno, or GetLastError() on Windows) a step fails with
     // instead of running; 0 runs it.
     std::function<int(SaveStep)> fault = nullptr;
+    // A file that does not exist yet is made readable by the user alone (0600 on Unix) from
+    // its first byte, whatever the umask: for what the program keeps of the player's rosters.
+    bool privateNewFile = false;
 };
 
 // Writes the bytes as the whole new contents of the file, the one way every file of the

@@ -220,7 +220,7 @@ private slots:
         const QString one = QStringLiteral("保存されていない名簿の復旧用コピーがあります（");
         QVERIFY(leaveTheRosterUnsaved());
         QVERIFY(window->close());
-        QVERIFY(pykora::settings::LastCleanExit());
+        QVERIFY(pykora::settings::SeenRecoveryCopies());
         restart();
         QVERIFY2(statusNote().startsWith(one), qPrintable(statusNote()));
 
@@ -235,6 +235,61 @@ private slots:
         restart();
         QVERIFY2(statusNote().startsWith(one), qPrintable(statusNote()));
         QCOMPARE(pykora::ListRecoveryCopies(recoveryFolder()).size(), std::size_t{2});
+    }
+
+    // A copy is told of until the player has seen it, whatever the clocks said: an earlier
+    // end stamped while the clock was a day ahead hides nothing, nor does a copy's own time.
+    void aCopyIsToldOfUntilSeenWhateverTheClock_data()
+    {
+        QTest::addColumn<int>("copyHours"); // the copy's time, in hours from now
+        QTest::newRow("copy made now") << 0;
+        QTest::newRow("copy dated a day ahead") << 24;
+        QTest::newRow("copy dated a year back") << -24 * 365;
+    }
+
+    void aCopyIsToldOfUntilSeenWhateverTheClock()
+    {
+        QFETCH(int, copyHours);
+        const QString one = QStringLiteral("保存されていない名簿の復旧用コピーがあります（");
+        // A normal end with nothing to tell of, under a clock a day ahead.
+        QVERIFY(window->close());
+        pykora::settings::SetLastCleanExit(QDateTime::currentDateTime().addDays(1));
+        // Then a crash that left a copy.
+        leaveCopy(QDateTime::currentDateTime().addSecs(3600 * copyHours));
+        restart();
+        QVERIFY2(statusNote().startsWith(one), qPrintable(statusNote()));
+        // Gone again without a normal end: still not seen.
+        window.reset();
+        restart();
+        QVERIFY2(statusNote().startsWith(one), qPrintable(statusNote()));
+        // A normal end after it was told of: seen.
+        QVERIFY(window->close());
+        restart();
+        QCOMPARE(statusNote(), QString());
+        restart();
+        QCOMPARE(statusNote(), QString());
+    }
+
+    // A copy the player opened is seen, even when that run then ends without a close.
+    void anOpenedCopyIsSeen()
+    {
+        const std::filesystem::path copy = leaveCopy(QDateTime::currentDateTime().addSecs(-60));
+        restart();
+        QVERIFY(!statusNote().isEmpty());
+        QMenu* menu = listMenu();
+        auto* recover = menu->findChild<QAction*>(QStringLiteral("RecoverAction"));
+        AnswerFileDialog(pykora::FromPath(copy));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(recover).center());
+        QCOMPARE(cell(0, 0), QStringLiteral("Left"));
+        // Left unsaved, the roster is kept in a copy of its own, which is new; the opened one
+        // is seen.
+        window->SetRecoveryDelay(std::chrono::milliseconds(50));
+        QVERIFY(QTest::qWaitFor([this] { return !window->RecoveryCopyPath().empty(); }, 30000));
+        window.reset();
+        restart();
+        QCOMPARE(pykora::ListRecoveryCopies(recoveryFolder()).size(), std::size_t{2});
+        QVERIFY2(statusNote().startsWith(QStringLiteral("保存されていない名簿の復旧用コピーがあります（")),
+                 qPrintable(statusNote()));
     }
 
     // 復元… opens the dialog in the recovery folder, newest first; the copy comes back as an

@@ -60,6 +60,17 @@ public:
     {
         return TakeAnswer(options);
     }
+    // Answers with the next queued answer; with the escape button (as Esc would) when none
+    // is left.
+    int Ask(const pykora::Question& question) override
+    {
+        questions.append(question);
+        if (answers.empty())
+            return question.escapeButton;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
     void Pause(int milliseconds) override { pykora::PauseScaled(milliseconds, pauseScale); }
     // Counted only: a real quit would end every later event loop of the test.
     void Quit() override { ++quits; }
@@ -72,6 +83,8 @@ public:
     std::function<void(const MessageRecord&)> onMessage;
     std::deque<std::optional<QString>> fileAnswers;
     QList<pykora::FileDialogOptions> fileDialogs;
+    QList<pykora::Question> questions;
+    std::deque<int> answers;
     double pauseScale = 1.0;
     std::optional<std::chrono::nanoseconds> fillSlice;
     int quits = 0;

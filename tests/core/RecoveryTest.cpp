@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recovery.h"
+#include "Locations.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,11 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace pykora;
 
@@ -82,6 +88,11 @@ TEST(Recovery, CopyNames)
         {"pykora-recovery-20261216_070509.txt", false},
         {"pykora-recovery-2026121x-070509.txt", false},
         {"pykora-recovery-20261216-070509-x.txt", false},
+        {"pykora-recovery-20261216-070509-before-save.txt", true},
+        {"pykora-recovery-20261216-070509-before-save_2.txt", true},
+        {"pykora-recovery-20261216-070509-before-save_1.txt", false},
+        {"pykora-recovery-20261216-070509-before.txt", false},
+        {"pykora-recovery-20261216-070509_2-before-save.txt", false},
         {"Pykora-recovery-20261216-070509.txt", false},
         {"my pykora-recovery-20261216-070509.txt", false},
         // The names of earlier versions could be anybody's.
@@ -235,4 +246,164 @@ TEST(Recovery, RewritingKeepsOneCopyAndStartsAfreshWhenItIsGone)
     EXPECT_FALSE(std::filesystem::exists(first));
     const std::filesystem::path again = RewriteRecoveryCopy(folder, first, "four\r\n", now + 20);
     EXPECT_EQ(ReadBytes(again), "four\r\n");
+}
+
+// The copies hold the player's rosters, which may be private: the folder and every copy are
+// the user's alone from the start, whatever the umask, and a folder an earlier version left
+// open to others is closed.
+TEST(Recovery, CopiesAndTheirFolderAreTheUsersAlone)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the user's profile keeps its own access list";
+#else
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool folderThere;      // an earlier version made the folder with the usual mode
+        bool rewrite;          // the copy written over an existing one
+    };
+    const Case cases[] = {
+        {"new folder", false, false},
+        {"open folder left behind", true, false},
+        {"rewritten copy", true, true},
+    };
+    const mode_t mask = ::umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        const fs::path folder = RecoveryFolder(temp.path());
+        if (c.folderThere) {
+            fs::create_directories(folder);
+            fs::permissions(folder, fs::perms::all);
+        }
+        fs::path copy = WriteRecoveryCopy(folder, "private\r\n", LocalTime(2026, 6, 1, 9, 0, 0));
+        if (c.rewrite)
+            copy = RewriteRecoveryCopy(folder, copy, "again\r\n", LocalTime(2026, 6, 1, 9, 0, 5));
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadBytes(copy), c.rewrite ? "again\r\n" : "private\r\n");
+    }
+    ::umask(mask);
+#endif
+}
+
+// A copy dated in the future (a clock set back, or kept in local time by another system)
+// says nothing of its age: it goes before any copy written now, and copies a running program
+// still holds unsaved changes in are never pruned.
+TEST(Recovery, CopiesFromTheFutureGoFirstAndHeldCopiesStay)
+{
+    TempFolder temp;
+    const std::filesystem::path folder = RecoveryFolder(temp.path());
+    const auto future = std::filesystem::file_time_type::clock::now() + std::chrono::hours(24 * 30);
+    for (int i = 0; i < kRecoveryCopiesKept - 1; ++i)
+        std::filesystem::last_write_time(WriteRecoveryCopy(folder, "later\r\n", LocalTime(2027, 1, 1 + i, 0, 0, 0)),
+                                         future + std::chrono::hours(i));
+    // The first roster's change, then a second roster opened over it and changed.
+    const std::time_t now = LocalTime(2026, 7, 1, 12, 0, 0);
+    const std::filesystem::path first = WriteRecoveryCopy(folder, "first\r\n", now);
+    const std::filesystem::path second = WriteRecoveryCopy(folder, "second\r\n", now + 1, {first});
+    EXPECT_EQ(ReadBytes(first), "first\r\n");
+    EXPECT_EQ(ReadBytes(second), "second\r\n");
+    EXPECT_EQ(ListRecoveryCopies(folder).size(), static_cast<std::size_t>(kRecoveryCopiesKept));
+
+    // However many copies follow, the held ones stay and the count holds.
+    std::filesystem::path last = second;
+    for (int i = 0; i < kRecoveryCopiesKept + 5; ++i)
+        last = WriteRecoveryCopy(folder, "more\r\n", now + 2 + i, {first, second});
+    EXPECT_EQ(ReadBytes(first), "first\r\n");
+    EXPECT_EQ(ReadBytes(second), "second\r\n");
+    EXPECT_TRUE(std::filesystem::exists(last));
+    EXPECT_EQ(ListRecoveryCopies(folder).size(), static_cast<std::size_t>(kRecoveryCopiesKept));
+    for (const RecoveryCopy& copy : ListRecoveryCopies(folder))
+        EXPECT_NE(ReadBytes(copy.path), "later\r\n") << copy.path;
+}
+
+// The old bytes of a file rewritten in place are the only whole copy until the rewrite ends:
+// no pruning takes them. Once the file is whole again the copy is one like any other.
+TEST(Recovery, BeforeSaveCopiesStayUntilReleased)
+{
+    TempFolder temp;
+    const std::filesystem::path folder = RecoveryFolder(temp.path());
+    const std::time_t now = LocalTime(2026, 8, 1, 8, 0, 0);
+    const std::filesystem::path held =
+        WriteRecoveryCopy(folder, "old\r\n", now, {}, RecoveryCopyKind::BeforeSave);
+    EXPECT_EQ(held.filename(), "pykora-recovery-20260801-080000-before-save.txt");
+    EXPECT_TRUE(IsBeforeSaveCopyName(held.filename().string()));
+    SetAge(held, -1000);
+    for (int i = 0; i < kRecoveryCopiesKept + 3; ++i)
+        WriteRecoveryCopy(folder, "x\r\n", now + 1 + i);
+    EXPECT_EQ(ReadBytes(held), "old\r\n");
+
+    const std::filesystem::path released = ReleaseBeforeSaveCopy(held);
+    EXPECT_EQ(released.filename(), "pykora-recovery-20260801-080000.txt");
+    EXPECT_FALSE(std::filesystem::exists(held));
+    EXPECT_EQ(ReadBytes(released), "old\r\n");
+    EXPECT_FALSE(IsBeforeSaveCopyName(released.filename().string()));
+    // Now the oldest, it is the next to go.
+    WriteRecoveryCopy(folder, "y\r\n", now + 100);
+    EXPECT_FALSE(std::filesystem::exists(released));
+}
+
+TEST(Recovery, FallbackFolderIsTheUsersOwn)
+{
+    struct Case {
+        const char* runtime;
+        const char* temp;
+        std::string expected;  // empty: none
+    };
+#ifdef _WIN32
+    GTEST_SKIP() << "%TEMP% on Windows";
+#else
+    const std::string uid = std::to_string(::geteuid());
+    const Case cases[] = {
+        {"/run/user/1000", "/var/tmp", "/run/user/1000/pykora-recovery"},
+        {nullptr, "/var/tmp", "/var/tmp/pykora-recovery-" + uid},
+        {"relative", nullptr, "/tmp/pykora-recovery-" + uid},
+        {"", "", "/tmp/pykora-recovery-" + uid},
+    };
+    for (const Case& c : cases) {
+        const auto lookup = [&](const char* name) -> const char* {
+            if (std::string_view(name) == "XDG_RUNTIME_DIR")
+                return c.runtime;
+            if (std::string_view(name) == "TMPDIR")
+                return c.temp;
+            return nullptr;
+        };
+        EXPECT_EQ(FallbackRecoveryFolder(lookup), std::filesystem::path(c.expected))
+            << (c.runtime ? c.runtime : "(unset)");
+    }
+#endif
+}
+
+// The fallback folder lies where every user may make folders: one that is a link, or that
+// another user made first, is refused rather than written into.
+TEST(Recovery, OnlyAFolderOfTheUsersOwnIsTakenWhereOthersMayWrite)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no shared temporary folder on Windows";
+#else
+    namespace fs = std::filesystem;
+    TempFolder temp;
+    const fs::path made = temp / "made";
+    EXPECT_TRUE(MakeOwnPrivateFolder(made));
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const fs::path planted = temp / "planted";
+    fs::create_directories(temp / "elsewhere");
+    if (MakeLink(temp / "elsewhere", planted, true)) {
+        EXPECT_FALSE(MakeOwnPrivateFolder(planted));
+        // Where the user put a link in a folder of the user's own, it is the user's choice.
+        EXPECT_TRUE(MakePrivateFolder(planted));
+    }
+    const fs::path file = temp / "file";
+    WriteBytes(file, "x");
+    EXPECT_FALSE(MakeOwnPrivateFolder(file));
+
+    if (::geteuid() == 0) {
+        const fs::path others = temp / "others";
+        fs::create_directories(others);
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(MakeOwnPrivateFolder(others));
+    }
+#endif
 }

@@ -3,6 +3,8 @@
 
 #include "Recovery.h"
 #include "document/RosterDocument.h"
+#include "Locations.h"
+#include "platform/TextConversion.h"
 
 #include <QTimer>
 
@@ -18,6 +20,15 @@ namespace {
 void ReportFailure(const std::string& error)
 {
     std::fprintf(stderr, "pykora: the unsaved roster could not be kept as a recovery copy: %s\n", error.c_str());
+}
+
+// What stands after the first line of an error: the reason, when the save found one.
+QString ReasonIn(const std::string& error)
+{
+    const std::size_t lineEnd = error.find('\n');
+    if (lineEnd == std::string::npos)
+        return QStringLiteral("書き込めません");
+    return QString::fromUtf8(error.substr(lineEnd + 1)).replace(QLatin1Char('\n'), QStringLiteral("、"));
 }
 
 } // namespace
@@ -72,8 +83,30 @@ void RecoveryKeeper::AboutToOpen()
 {
     if (!document_.IsModified())
         return;
-    WriteNow();
+    if (!WriteNow().empty())
+        replaced_.push_back(copy_);
     copy_.clear();
+}
+
+std::vector<std::filesystem::path> RecoveryKeeper::Kept() const
+{
+    std::vector<std::filesystem::path> kept = replaced_;
+    if (!copy_.empty())
+        kept.push_back(copy_);
+    return kept;
+}
+
+void RecoveryKeeper::Failed(const std::string& error)
+{
+    ReportFailure(error);
+    failing_ = true;
+    emit failed(FromPath(folder_), ReasonIn(error));
+}
+
+void RecoveryKeeper::Succeeded()
+{
+    if (std::exchange(failing_, false))
+        emit keptAgain();
 }
 
 void RecoveryKeeper::StartWrite()
@@ -87,9 +120,10 @@ void RecoveryKeeper::StartWrite()
     if (!document_.IsModified())
         return;
     writing_ = true;
-    writer_ = std::thread([this, bytes = document_.RosterBytes(), target = copy_, now = std::time(nullptr)] {
+    writer_ = std::thread([this, bytes = document_.RosterBytes(), target = copy_, kept = Kept(),
+                           now = std::time(nullptr)] {
         try {
-            written_ = RewriteRecoveryCopy(folder_, target, bytes, now);
+            written_ = RewriteRecoveryCopy(folder_, target, bytes, now, kept);
         } catch (const std::exception& error) {
             error_ = error.what();
         }
@@ -102,10 +136,12 @@ void RecoveryKeeper::Collect()
 {
     if (writer_.joinable())
         writer_.join();
-    if (!written_.empty())
+    if (!written_.empty()) {
         copy_ = std::exchange(written_, {});
+        Succeeded();
+    }
     if (!error_.empty())
-        ReportFailure(std::exchange(error_, {}));
+        Failed(std::exchange(error_, {}));
 }
 
 std::filesystem::path RecoveryKeeper::WriteNow()
@@ -115,8 +151,29 @@ std::filesystem::path RecoveryKeeper::WriteNow()
     if (folder_.empty() || !document_.IsModified())
         return {};
     try {
-        copy_ = RewriteRecoveryCopy(folder_, copy_, document_.RosterBytes(), std::time(nullptr));
+        copy_ = RewriteRecoveryCopy(folder_, copy_, document_.RosterBytes(), std::time(nullptr), Kept());
+        Succeeded();
         return copy_;
+    } catch (const std::exception& error) {
+        Failed(error.what());
+        return {};
+    }
+}
+
+std::filesystem::path RecoveryKeeper::WriteNowAnywhere()
+{
+    if (std::filesystem::path copy = WriteNow(); !copy.empty() || !document_.IsModified())
+        return copy;
+    // A folder of the user's alone, or nothing: the temporary folder is everybody's.
+    if (fallback_.empty() || !MakeOwnPrivateFolder(fallback_)) {
+        std::fprintf(stderr, "pykora: no other folder could be had for the recovery copy either (%s)\n",
+                     qUtf8Printable(FromPath(fallback_)));
+        return {};
+    }
+    try {
+        const std::filesystem::path copy = WriteRecoveryCopy(fallback_, document_.RosterBytes(), std::time(nullptr));
+        std::fprintf(stderr, "pykora: the recovery copy went to %s instead\n", qUtf8Printable(FromPath(copy)));
+        return copy;
     } catch (const std::exception& error) {
         ReportFailure(error.what());
         return {};

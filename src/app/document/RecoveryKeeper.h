@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QTimer;
 
@@ -34,10 +36,22 @@ public:
 
     // Writes the unsaved roster at once and waits for it (closing, a signal, the end of the
     // session). The copy's path; empty when the roster is saved or no copy could be written
-    // (which goes to standard error).
+    // (which goes to standard error and to failed).
     std::filesystem::path WriteNow();
+    // As WriteNow, for when nobody can be asked (a signal, the end of the session): when the
+    // recovery folder takes no copy, one goes to the fallback folder instead (see
+    // FallbackRecoveryFolder), and standard error says where.
+    std::filesystem::path WriteNowAnywhere();
     // The copy kept for the roster now, if any.
     std::filesystem::path CopyPath() const { return copy_; }
+    // Where copies that the recovery folder did not take go when nobody can be asked.
+    void SetFallbackFolder(std::filesystem::path folder) { fallback_ = std::move(folder); }
+
+signals:
+    // A copy could not be written: the folder it was meant for and why, for the player.
+    void failed(const QString& folder, const QString& reason);
+    // A copy was written after a failure.
+    void keptAgain();
 
 private:
     void Changed();
@@ -48,11 +62,20 @@ private:
     void StartWrite();
     // Waits for the write under way and takes its outcome.
     void Collect();
+    // The copies pruning must leave.
+    std::vector<std::filesystem::path> Kept() const;
+    void Failed(const std::string& error);
+    void Succeeded();
 
     RosterDocument& document_;
     std::filesystem::path folder_;
     QTimer* timer_ = nullptr;
     std::filesystem::path copy_;
+    // Copies of this run's rosters that were replaced by an open while unsaved: the undo still
+    // leads back to them, so pruning leaves them.
+    std::vector<std::filesystem::path> replaced_;
+    std::filesystem::path fallback_;
+    bool failing_ = false;
 
     std::thread writer_;
     std::atomic<bool> writing_{false};

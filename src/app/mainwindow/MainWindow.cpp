@@ -244,7 +244,20 @@ void MainWindow::FormCreate()
     // The data folder as the core finds it, where the closing copy has always gone.
     if (const std::filesystem::path dataFolder = UserDataFolder(); !dataFolder.empty()) {
         recoveryFolder_ = RecoveryFolder(dataFolder);
+        fallbackFolder_ = FallbackRecoveryFolder();
         recovery_ = new RecoveryKeeper(document_, recoveryFolder_, this);
+        recovery_->SetFallbackFolder(fallbackFolder_);
+        connect(recovery_, &RecoveryKeeper::failed, this, &MainWindow::RecoveryFailed);
+        connect(recovery_, &RecoveryKeeper::keptAgain, this, &MainWindow::RecoveryKeptAgain);
+        // The notice stays while no copy can be kept: a line that clears it (a change, an
+        // undo's note running out) gives way to it again.
+        connect(ui->StatusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+            if (message.isEmpty() && !recoveryProblem_.isEmpty())
+                QTimer::singleShot(0, this, [this] {
+                    if (!recoveryProblem_.isEmpty() && ui->StatusBar->currentMessage().isEmpty())
+                        ui->StatusBar->showMessage(recoveryProblem_);
+                });
+        });
     }
     // The dialogs start where the player keeps rosters: where the last one was opened or
     // saved, else the documents folder; never the folder the program was started from.
@@ -446,16 +459,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // The window closes without a question, as it always has; what was not saved is kept,
-    // and the next start tells of it (see AnnounceRecoveryCopies).
-    QDateTime end = QDateTime::currentDateTimeUtc();
-    if (const std::filesystem::path copy = KeepRecoveryCopy(); !copy.empty()) {
-        // The end is taken as just before the copy: a file system's clock may lag the
-        // system's by a tick, and the copy must count as newer than the end.
-        const QDateTime made = QFileInfo(FromPath(copy)).lastModified().toUTC();
-        if (made.isValid())
-            end = std::min(end, made.addMSecs(-1));
+    // and the next start tells of it (see AnnounceRecoveryCopies). Only when no copy could
+    // be kept does the player's close ask first; a signal's cannot ask, and the copy goes
+    // wherever one can be kept.
+    const std::filesystem::path copy = KeepRecoveryCopy(closingUnasked_);
+    if (copy.empty() && document_.IsModified() && !closingUnasked_ && !MayCloseWithoutCopy()) {
+        event->ignore();
+        return;
     }
-    settings::SetLastCleanExit(end);
+    RememberSeenCopies();
     QMainWindow::closeEvent(event);
 }
 

@@ -86,6 +86,9 @@ public:
     void CloseForSignal();
     // How long after a change the recovery copy is written.
     void SetRecoveryDelay(std::chrono::milliseconds delay);
+    // Where a copy goes that the recovery folder does not take when nobody can be asked
+    // (FallbackRecoveryFolder unless set).
+    void SetFallbackRecoveryFolder(const std::filesystem::path& folder);
     // The recovery copy of the unsaved roster, if one was written.
     std::filesystem::path RecoveryCopyPath() const;
 
@@ -232,17 +235,34 @@ private:
     static constexpr qint64 kReadOffTheLoopBytes = qint64{1} << 20;
     // Set while such a read goes on: a close calls it off.
     std::shared_ptr<std::atomic<bool>> callOff_;
-    // The recovery copies (sMainRecovery.cpp). Writes a changed roster never saved in that
-    // state as a recovery copy; the copy's path, empty when none was written.
-    std::filesystem::path KeepRecoveryCopy();
-    // Says on the status line that copies newer than the last normal end are there: what the
-    // last run left unsaved, at its end or when it ended otherwise.
+    // The recovery copies (Recovery.cpp). Writes a changed roster never saved in that state
+    // as a recovery copy, when nobody can be asked also to the fallback folder; the copy's
+    // path, empty when none was written.
+    std::filesystem::path KeepRecoveryCopy(bool anywhere);
+    // The player's close of a roster whose changes no copy could keep: asks whether to save
+    // them. False when the window is to stay (キャンセル, or a save that did not happen).
+    bool MayCloseWithoutCopy();
+    // Says on the status line that copies the player has not seen are there: what an earlier
+    // run left unsaved, at its end or when it ended otherwise.
     void AnnounceRecoveryCopies();
+    // Records the copies announced at this start as seen, at a normal end.
+    void RememberSeenCopies();
     bool HasRecoveryCopies() const;
     // The list menu's 復元…: a copy chosen in the open dialog, newest first.
     void RecoverClick();
+    // The recovery folder takes no copy: said on the status line until one is kept again.
+    void RecoveryFailed(const QString& folder, const QString& reason);
+    void RecoveryKeptAgain();
     std::filesystem::path recoveryFolder_;
+    std::filesystem::path fallbackFolder_;
     RecoveryKeeper* recovery_ = nullptr;
+    // What the status line says while no copy can be kept; empty while copies are kept.
+    QString recoveryProblem_;
+    // The copies that count as seen once this run ends normally: those told of at this
+    // start, and those an earlier version's record of time counted as seen (paths).
+    QStringList announcedCopies_;
+    // Set while a signal or the end of the session closes the window: nobody can be asked.
+    bool closingUnasked_ = false;
 
     std::filesystem::path exclusionFolder_;
     std::unique_ptr<ExclusionLoad> exclusionLoad_;

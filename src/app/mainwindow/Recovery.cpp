@@ -6,6 +6,7 @@
 #include "ui_MainWindow.h"
 
 #include "Messages.h"
+#include "platform/Guard.h"
 #include "platform/Platform.h"
 #include "Recovery.h"
 #include "document/RecoveryKeeper.h"
@@ -15,6 +16,7 @@
 #include "platform/UiTexts.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QStatusBar>
 
@@ -22,7 +24,17 @@
 
 namespace pykora {
 
-std::filesystem::path MainWindow::KeepRecoveryCopy()
+namespace {
+
+// A copy's path as the seen list keeps it, whatever form a dialog gave it in.
+QString CopyKey(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+} // namespace
+
+std::filesystem::path MainWindow::KeepRecoveryCopy(bool anywhere)
 {
     if (!document_.IsModified())
         return {};
@@ -30,24 +42,70 @@ std::filesystem::path MainWindow::KeepRecoveryCopy()
         std::fprintf(stderr, "pykora: the roster was not saved and no data folder is known for a recovery copy\n");
         return {};
     }
-    const std::filesystem::path copy = recovery_->WriteNow();
+    const std::filesystem::path copy = anywhere ? recovery_->WriteNowAnywhere() : recovery_->WriteNow();
     if (!copy.empty())
         std::fprintf(stderr, "pykora: the roster was not saved; a recovery copy is in %s\n",
                      qUtf8Printable(FromPath(copy)));
     return copy;
 }
 
+bool MainWindow::MayCloseWithoutCopy()
+{
+    const QString where = recoveryProblem_.isEmpty() ? QString() : QStringLiteral("\n\n") + recoveryProblem_;
+    const int answer = platform_.Ask({QStringLiteral("名簿の変更が保存されていません。復旧用コピーも作れなかったため、"
+                                                     "保存しないで終了すると変更は失われます。\n保存しますか？") +
+                                          where,
+                                      texts::ApplicationTitle(),
+                                      {QStringLiteral("保存"), QStringLiteral("保存しない"), QStringLiteral("キャンセル")},
+                                      0,
+                                      2});
+    if (answer == 1)
+        return true;
+    if (answer != 0)
+        return false;
+    // The save's own errors are shown as every handler's are; the window stays unless the
+    // roster was saved.
+    Guarded(platform_, [this] { BtSaveClick(); });
+    return !document_.IsModified();
+}
+
 void MainWindow::KeepUnsavedRosterNow()
 {
-    if (recovery_)
-        recovery_->WriteNow();
+    KeepRecoveryCopy(true);
 }
 
 void MainWindow::CloseForSignal()
 {
-    // A close during a run waits for its end, as the close button's does.
-    if (close())
+    // A close during a run waits for its end, as the close button's does. Nobody is there
+    // to answer a question: what is not saved goes to a copy wherever one can be kept.
+    closingUnasked_ = true;
+    const bool closed = close();
+    closingUnasked_ = false;
+    if (closed)
         platform_.Quit();
+}
+
+void MainWindow::RecoveryFailed(const QString& folder, const QString& reason)
+{
+    recoveryProblem_ = QStringLiteral("保存していない変更の復旧用コピーを %1 に作れません（%2）。名簿を保存してください")
+                           .arg(QDir::toNativeSeparators(folder), reason);
+    ui->StatusBar->showMessage(recoveryProblem_);
+}
+
+void MainWindow::RecoveryKeptAgain()
+{
+    if (recoveryProblem_.isEmpty())
+        return;
+    if (ui->StatusBar->currentMessage() == recoveryProblem_)
+        ui->StatusBar->clearMessage();
+    recoveryProblem_.clear();
+}
+
+void MainWindow::SetFallbackRecoveryFolder(const std::filesystem::path& folder)
+{
+    fallbackFolder_ = folder;
+    if (recovery_)
+        recovery_->SetFallbackFolder(folder);
 }
 
 void MainWindow::SetRecoveryDelay(std::chrono::milliseconds delay)
@@ -65,20 +123,32 @@ void MainWindow::AnnounceRecoveryCopies()
 {
     if (recoveryFolder_.empty())
         return;
-    // A close takes its time just before the copy it keeps, so what is newer is what the
-    // last run left unsaved: at its close (which asks nothing), or when it ended otherwise
-    // (a crash, a power cut), which records no time. Older copies were told of before.
-    const std::optional<QDateTime> lastExit = settings::LastCleanExit();
+    // A copy is told of until the player has seen it: told of at a start that then ended
+    // normally, or opened. The record is by copy, so no clock, set back or ahead, hides one.
+    const std::optional<QStringList> seen = settings::SeenRecoveryCopies();
+    // Before the record was kept, the last normal end told which copies had been seen.
+    const std::optional<QDateTime> lastExit = seen ? std::nullopt : settings::LastCleanExit();
     int count = 0;
     QDateTime newest;
-    for (const RecoveryCopy& copy : ListRecoveryCopies(recoveryFolder_)) {
-        const QDateTime made = QFileInfo(FromPath(copy.path)).lastModified();
-        // Newest first: the rest are older still.
-        if (lastExit && made <= *lastExit)
-            break;
-        if (!newest.isValid())
-            newest = made;
-        ++count;
+    std::filesystem::path elsewhere;
+    for (const std::filesystem::path& folder : {recoveryFolder_, fallbackFolder_}) {
+        if (folder.empty())
+            continue;
+        for (const RecoveryCopy& copy : ListRecoveryCopies(folder)) {
+            const QString path = CopyKey(FromPath(copy.path));
+            const QDateTime made = QFileInfo(path).lastModified();
+            if (seen && seen->contains(path))
+                continue;
+            // Seen, as far as this run is concerned, once it ends normally.
+            announcedCopies_.append(path);
+            if (lastExit && made <= *lastExit)
+                continue;
+            if (!newest.isValid() || made > newest)
+                newest = made;
+            if (folder != recoveryFolder_)
+                elsewhere = folder;
+            ++count;
+        }
     }
     if (count == 0)
         return;
@@ -88,17 +158,45 @@ void MainWindow::AnnounceRecoveryCopies()
                                           .arg(count)
                                           .arg(when);
     // No box: the program starts as always, and the line stays until the roster changes.
-    ui->StatusBar->showMessage(what + QStringLiteral("。名簿を右クリックして「復元…」から開けます"));
+    // A copy that had to go elsewhere (the recovery folder took none) is named with its folder.
+    if (!elsewhere.empty())
+        ui->StatusBar->showMessage(what + QStringLiteral("。%1 にあります").arg(QDir::toNativeSeparators(FromPath(elsewhere))));
+    else
+        ui->StatusBar->showMessage(what + QStringLiteral("。名簿を右クリックして「復元…」から開けます"));
+}
+
+void MainWindow::RememberSeenCopies()
+{
+    if (recoveryFolder_.empty())
+        return;
+    // What was seen before and still exists, and what this start told of.
+    QStringList seen;
+    const QStringList before = settings::SeenRecoveryCopies().value_or(QStringList());
+    for (const std::filesystem::path& folder : {recoveryFolder_, fallbackFolder_}) {
+        if (folder.empty())
+            continue;
+        for (const RecoveryCopy& copy : ListRecoveryCopies(folder)) {
+            const QString path = CopyKey(FromPath(copy.path));
+            if (before.contains(path) || announcedCopies_.contains(path))
+                seen.append(path);
+        }
+    }
+    settings::SetSeenRecoveryCopies(seen);
 }
 
 bool MainWindow::HasRecoveryCopies() const
 {
-    return !recoveryFolder_.empty() && !ListRecoveryCopies(recoveryFolder_).empty();
+    return (!recoveryFolder_.empty() && !ListRecoveryCopies(recoveryFolder_).empty()) ||
+           (!fallbackFolder_.empty() && !ListRecoveryCopies(fallbackFolder_).empty());
 }
 
 void MainWindow::RecoverClick()
 {
-    FileDialogOptions options{QStringLiteral("復元"), QString(), texts::FileFilter(), FromPath(recoveryFolder_)};
+    // Where the copies are: the fallback folder only holds those the recovery folder did not take.
+    const bool fallback = ListRecoveryCopies(recoveryFolder_).empty() && !fallbackFolder_.empty() &&
+                          !ListRecoveryCopies(fallbackFolder_).empty();
+    FileDialogOptions options{QStringLiteral("復元"), QString(), texts::FileFilter(),
+                              FromPath(fallback ? fallbackFolder_ : recoveryFolder_)};
     options.newestFirst = true;
     const std::optional<QString> path = platform_.GetOpenFileName(this, options);
     if (!path)
@@ -107,6 +205,12 @@ void MainWindow::RecoverClick()
     // The copy is no file of the player's: the roster counts as unsaved, keeps the name the
     // save dialog offers and leaves the dialogs' folder alone.
     const RosterLoadResult result = document_.Recover(*path);
+    // Opened: seen, whatever happens to this run.
+    QStringList seen = settings::SeenRecoveryCopies().value_or(QStringList());
+    if (!seen.contains(CopyKey(*path))) {
+        seen.append(CopyKey(*path));
+        settings::SetSeenRecoveryCopies(seen);
+    }
     if (result.overLimit)
         platform_.ShowInfo(texts::FromCore(messages::kOverLimit), texts::ErrorTitle());
     ui->LvList->viewport()->repaint();

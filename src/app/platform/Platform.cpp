@@ -13,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 
@@ -50,6 +51,22 @@ void Platform::ShowError(const QString& message)
                     QMessageBox::Ok, boxParent());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+int Platform::Ask(const Question& question)
+{
+    QMessageBox box(QMessageBox::Question, question.title, question.text, QMessageBox::NoButton, boxParent());
+    box.setWindowModality(Qt::ApplicationModal);
+    QList<QAbstractButton*> buttons;
+    for (const QString& text : question.buttons)
+        buttons.append(box.addButton(text, QMessageBox::ActionRole));
+    if (question.defaultButton >= 0 && question.defaultButton < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.at(question.defaultButton)));
+    if (question.escapeButton >= 0 && question.escapeButton < buttons.size())
+        box.setEscapeButton(buttons.at(question.escapeButton));
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen >= 0 ? static_cast<int>(chosen) : question.escapeButton;
 }
 
 QString DialogStartPath(const FileDialogOptions& options)

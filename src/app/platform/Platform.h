@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -17,6 +18,15 @@ struct FileDialogOptions {
     QString filter;
     QString folder;    // where the dialog starts when fileName names no folder of its own
     bool newestFirst = false; // files listed by time, the newest at the top
+};
+
+// A question with buttons of its own, as a message box asks it.
+struct Question {
+    QString text;
+    QString title;
+    QStringList buttons;    // left to right
+    int defaultButton = 0;  // the one Enter presses
+    int escapeButton = -1;  // the answer of Esc and of the box's close button
 };
 
 // The path a file dialog starts at: fileName in folder, or fileName itself when it is a path.
@@ -43,6 +53,8 @@ public:
     // The standard error box for an error nothing else handled: the message, with a full
     // stop appended when its last character sorts after ".", under the application title.
     virtual void ShowError(const QString& message);
+    // Asks the question (modal to the application); the index of the button chosen.
+    virtual int Ask(const Question& question);
 
     // The chosen path, or nothing when the user cancels.
     virtual std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogOptions& options);

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/Settings.h"
 
+#include "Locations.h"
+#include "platform/TextConversion.h"
+
 #include <QCoreApplication>
 #include <QSettings>
+
+#include <filesystem>
 
 namespace pykora::settings {
 
@@ -14,12 +19,22 @@ QSettings Open()
 {
     const QString application = QCoreApplication::applicationName();
     const QString organisation = QCoreApplication::organizationName();
-    return QSettings(QSettings::IniFormat, QSettings::UserScope,
-                     organisation.isEmpty() ? application : organisation, application);
+    const QString folder = organisation.isEmpty() ? application : organisation;
+    // Made private before the first write: QSettings writes through a new file that takes
+    // the old one's permissions, or the umask's when there is none. Once per file a run.
+    static QString madePrivate;
+    if (const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, folder, application).fileName();
+        file != madePrivate) {
+        const std::filesystem::path path = ToPath(file);
+        if (MakePrivateFolder(path.parent_path()) && MakePrivateFile(path))
+            madePrivate = file;
+    }
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, folder, application);
 }
 
 const QString kRosterFolder = QStringLiteral("files/rosterFolder");
 const QString kLastCleanExit = QStringLiteral("session/lastCleanExit");
+const QString kSeenRecoveryCopies = QStringLiteral("session/seenRecoveryCopies");
 
 } // namespace
 
@@ -50,6 +65,19 @@ void SetLastCleanExit(const QDateTime& when)
 {
     // UTC: the zone may change between runs.
     Open().setValue(kLastCleanExit, when.toUTC().toString(Qt::ISODateWithMs));
+}
+
+std::optional<QStringList> SeenRecoveryCopies()
+{
+    QSettings settings = Open();
+    if (!settings.contains(kSeenRecoveryCopies))
+        return std::nullopt;
+    return settings.value(kSeenRecoveryCopies).toStringList();
+}
+
+void SetSeenRecoveryCopies(const QStringList& paths)
+{
+    Open().setValue(kSeenRecoveryCopies, paths);
 }
 
 } // namespace pykora::settings
