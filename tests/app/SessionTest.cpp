@@ -195,6 +195,9 @@ private slots:
             said.isEmpty() ? QString() : said.arg(newest.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
         QCOMPARE(statusNote(), expected);
         QVERIFY(platform->messages.isEmpty());
+        // The note stands alone on the line: the fields beneath it are hidden while it shows.
+        QCOMPARE(find<QLabel>("StatusPanel0")->isVisible(), expected.isEmpty());
+        QCOMPARE(find<QLabel>("StatusPanel1")->isVisible(), expected.isEmpty());
         // The line fits the window as it opens.
         const QStatusBar* bar = find<QStatusBar>("StatusBar");
         QVERIFY(bar->fontMetrics().horizontalAdvance(statusNote()) < window->width() - 20);

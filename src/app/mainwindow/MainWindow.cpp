@@ -630,6 +630,13 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!placed_ && !event->spontaneous()) {
         placed_ = true;
         CentreOnScreen(this);
+        // A note put on the status line before the window was shown (the recovery copies at
+        // start) left the bar's fields showing beneath it: the bar hides only fields it sees.
+        // The same text again is ignored: it is taken away first.
+        if (const QString note = ui->StatusBar->currentMessage(); !note.isEmpty()) {
+            ui->StatusBar->clearMessage();
+            ui->StatusBar->showMessage(note);
+        }
     }
 }
 
