@@ -144,7 +144,13 @@ struct FileProblem {
 
 std::string Quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    // Appended rather than added: GCC 12 warns of a false overlap in "'" + std::string.
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 struct Arguments {
@@ -395,24 +401,8 @@ Reason WriteReason(const std::filesystem::path& path)
 
 struct LoadedRoster {
     Roster rows;
+    bool overLimit = false; // cut at kMaxCharacters
 };
-
-// A roster is text: a file holding a NUL byte in its first block (a program, a picture) is
-// something else, and reading it as names and numbers would only mislead.
-bool LooksBinary(const std::filesystem::path& path)
-{
-#if defined(_WIN32)
-    std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (!file)
-        return false;
-    char block[4096];
-    const std::size_t got = std::fread(block, 1, sizeof block, file);
-    std::fclose(file);
-    return std::memchr(block, '\0', got) != nullptr;
-}
 
 LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
 {
@@ -420,6 +410,8 @@ LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
     LoadedRoster roster;
     RosterLoadResult result;
     try {
+        // A roster is text: a file holding a NUL byte in its first block (a program, a
+        // picture) is something else, and reading it as names and numbers would only mislead.
         if (LooksBinary(path)) {
             const std::string shown = PathText(path);
             throw FileProblem{"", {shown + " is not a roster file: it holds binary data, not lines of names and numbers",
@@ -428,10 +420,16 @@ LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
         result = LoadRoster(path, roster.rows);
     } catch (const FileOpenError& e) {
         throw FileProblem{e.what(), ReadReason(path)};
+    } catch (const HitResultsFileError& e) {
+        const std::string shown = PathText(path);
+        throw FileProblem{"", {shown + " is a hit-result file (written by 当選結果保存 or 'pykora-cli check -o'), "
+                                       "not a roster file",
+                               e.what()}};
     }
     // The window shows an empty list for a missing file; here that is a file that cannot be read.
     if (!result.fileExisted)
         throw FileProblem{FileOpenError(path).what(), ReadReason(path)};
+    roster.overLimit = result.overLimit;
     if (result.overLimit)
         err << "pykora-cli: " << messages::kOverLimit << '\n';
     return roster;
@@ -450,15 +448,41 @@ std::optional<ExclusionFileList> ExclusionFile(const std::filesystem::path& path
     }
 }
 
+// A list named on the command line that would put no entry in force is a mistake of the
+// script's: the run would go on as if no list were given.
+std::optional<ExclusionFileList> GivenExclusionFile(const std::string& pathArg)
+{
+    const std::filesystem::path path = PathArg(pathArg);
+    std::optional<ExclusionFileList> list = ExclusionFile(path, true);
+    const ExclusionFault fault = ExclusionFaultOf(path, list);
+    if (fault == ExclusionFault::None)
+        return list;
+    const std::string shown = PathText(path);
+    const std::string why = fault == ExclusionFault::Empty    ? shown + " is empty"
+                            : fault == ExclusionFault::Binary ? shown + " holds binary data, not lines of numbers"
+                                                              : "no line of " + shown +
+                                                                    " starts with a number of 3 to 5 digits";
+    throw FileProblem{"", {"--exclusions: " + why + "; it is no exclusion list",
+                           "--exclusions: " + shown + " " + ExclusionFaultReason(fault) + "（除外リストとして使えません）"}};
+}
+
 ExclusionIndex ExclusionsInForce(const Arguments& args, const GenerationOptions& options,
-                                 const CliEnvironment& environment)
+                                 const CliEnvironment& environment, std::ostream& err)
 {
     std::optional<ExclusionFileList> list;
-    if (const std::optional<std::string> file = args.Value("--exclusions"))
-        list = ExclusionFile(PathArg(*file), true);
-    else if (options.noExcludedNumbers && !environment.exclusionFolder.empty())
+    if (const std::optional<std::string> file = args.Value("--exclusions")) {
+        list = GivenExclusionFile(*file);
+    } else if (options.noExcludedNumbers && !environment.exclusionFolder.empty()) {
         // Read only when it matters, so a broken file beside the program spoils no other run.
-        list = ExclusionFile(ExclusionFilePath(environment.exclusionFolder), false);
+        // One that holds no entry is used as the window uses it, and told of as it tells.
+        const std::filesystem::path path = ExclusionFilePath(environment.exclusionFolder);
+        list = ExclusionFile(path, false);
+        if (IsExistingFile(path)) {
+            const std::string notice = ExclusionFaultNotice(path, ExclusionFaultOf(path, list));
+            if (!notice.empty())
+                err << "pykora-cli: " << TerminalText(notice) << '\n';
+        }
+    }
     if (list)
         return std::move(list->inForce);
     return ExclusionIndex(std::vector<std::string>(kInitialExclusionEntries.begin(), kInitialExclusionEntries.end()));
@@ -500,6 +524,36 @@ void RefuseOutputOverRoster(const std::string& rosterPath, const std::optional<s
     if (IsSameFile(PathArg(rosterPath), PathArg(*outPath)))
         throw UsageError{"-o " + Quoted(*outPath) + " is the roster file itself; nothing written",
                          "-o " + Quoted(*outPath) + " は名簿ファイルそのものです。何も書き込んでいません", false};
+}
+
+// Refuses to write a roster cut at the limit over the file it was cut from: the characters
+// past the limit would be gone.
+void RefuseOutputOverCutRoster(const std::string& rosterPath, const std::string& outPath)
+{
+    if (outPath == kStandardOutput)
+        return;
+    std::size_t lost = 0;
+    try {
+        lost = CharactersLostBySave(PathArg(rosterPath), PathArg(outPath));
+    } catch (const FileOpenError& e) {
+        throw FileProblem{e.what(), ReadReason(PathArg(outPath))};
+    }
+    if (lost == 0)
+        return;
+    const std::string all = std::to_string(lost + static_cast<std::size_t>(kMaxCharacters));
+    const std::string gone = std::to_string(lost);
+    const std::string limit = std::to_string(kMaxCharacters);
+    std::string option = "-o ";
+    option += Quoted(outPath);
+    throw UsageError{option + " is the roster file, which holds " + all + " characters: only the first " + limit +
+                         " were read, and writing over it would lose the other " + gone +
+                         "; nothing written\nwrite to another file (-o OTHER.txt), or split the roster into files "
+                         "of at most " + limit + " characters",
+                     option + " は読み込んだ名簿ファイルそのもので、" + all + " 人のキャラがいます。" +
+                         "読み込んだのは最初の " + limit + " 人だけなので、上書きすると残りの " + gone +
+                         " 人が失われます。何も書き込んでいません\n" + "別のファイルに書き込むか（-o 別の名前.txt）、名簿を " +
+                         limit + " 人以下のファイルに分けてください",
+                     false};
 }
 
 // --hit5 and --statues together: the window's words, and the options by name.
@@ -551,8 +605,10 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
                          "generate には -o OUT（書き込む名簿ファイル）が必要です"};
     const std::uint32_t seed = SeedOf(args);
 
-    const ExclusionIndex exclusions = ExclusionsInForce(args, options, environment);
+    const ExclusionIndex exclusions = ExclusionsInForce(args, options, environment, err);
     LoadedRoster roster = ReadRoster(rosterPath, err);
+    if (roster.overLimit)
+        RefuseOutputOverCutRoster(rosterPath, *outPath);
     if (const std::optional<std::string> ticks = args.Value("--tick")) {
         for (std::size_t row : TickedRows(*ticks, roster.rows.size()))
             roster.rows[row].checked = true;

@@ -33,6 +33,12 @@ FileCreateError::FileCreateError(const std::filesystem::path& path, const std::s
 {
 }
 
+HitResultsFileError::HitResultsFileError(const std::filesystem::path& path)
+    : PykoraError("ファイル " + PathText(path) +
+                  " は「当選結果保存」で保存した当選結果のファイルで、名簿ファイルではありません")
+{
+}
+
 ListIndexError::ListIndexError(long long index)
     : PykoraError("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")")
 {

@@ -36,6 +36,14 @@ private:
     std::filesystem::path recoveryCopy_;
 };
 
+// A hit-result file (what SaveHitResults writes) given where a roster is read: its heading
+// would become a character and its prize columns numbers, and a save would write over the
+// results.
+class HitResultsFileError : public PykoraError {
+public:
+    explicit HitResultsFileError(const std::filesystem::path& path);
+};
+
 // An index below zero reaching a list.
 class ListIndexError : public PykoraError {
 public:

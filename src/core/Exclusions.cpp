@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Exclusions.h"
 
+#include "Errors.h"
 #include "TextFile.h"
 
 #include <algorithm>
@@ -121,6 +122,40 @@ std::optional<ExclusionFileList> ReadExclusionList(const std::filesystem::path& 
     if (!reader.anyLine || StopRequested(stop))
         return std::nullopt;
     return std::move(reader.list);
+}
+
+ExclusionFault ExclusionFaultOf(const std::filesystem::path& path, const std::optional<ExclusionFileList>& list)
+{
+    if (!list)
+        return ExclusionFault::Empty;
+    if (list->lines > 0)
+        return ExclusionFault::None;
+    return LooksBinary(path) ? ExclusionFault::Binary : ExclusionFault::NoEntry;
+}
+
+std::string ExclusionFaultReason(ExclusionFault fault)
+{
+    switch (fault) {
+    case ExclusionFault::None:
+        break;
+    case ExclusionFault::Empty:
+        return "は空のファイルです";
+    case ExclusionFault::Binary:
+        return "はテキストではなく、バイナリデータのファイルです";
+    case ExclusionFault::NoEntry:
+        return "には3〜5桁の数字で始まる行がありません";
+    }
+    return {};
+}
+
+std::string ExclusionFaultNotice(const std::filesystem::path& file, ExclusionFault fault)
+{
+    if (fault == ExclusionFault::None)
+        return {};
+    return "除外リスト " + PathText(file) + " " + ExclusionFaultReason(fault) + "。" +
+           (fault == ExclusionFault::Empty ? "初期の除外番号" + std::to_string(kInitialExclusionEntries.size()) +
+                                                 "件を使います"
+                                           : std::string("除外する番号はありません"));
 }
 
 std::optional<std::vector<std::string>> ReadExclusionFile(const std::filesystem::path& path,

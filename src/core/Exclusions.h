@@ -46,6 +46,24 @@ struct ExclusionFileList {
     std::string text;
 };
 
+// Why a file given as the exclusion list puts no entry in force.
+enum class ExclusionFault {
+    None,    // at least one entry
+    Empty,   // not a line in it: the initial entries stay in force
+    Binary,  // a program, a picture (see LooksBinary), with no entry before its first NUL
+    NoEntry, // lines, none starting with 3 to 5 digits: no entry
+};
+
+// The fault of an existing file, from what ReadExclusionList gave for it.
+ExclusionFault ExclusionFaultOf(const std::filesystem::path& path, const std::optional<ExclusionFileList>& list);
+
+// What follows the file's name in a message on the fault (Japanese, UTF-8): "は空のファイルです".
+std::string ExclusionFaultReason(ExclusionFault fault);
+
+// The window's note on an "eliminate.txt" at fault, and what is in force instead (Japanese,
+// UTF-8); empty for ExclusionFault::None.
+std::string ExclusionFaultNotice(const std::filesystem::path& file, ExclusionFault fault);
+
 // The list of the file when it exists and holds at least one line of any kind (an empty line
 // counts); nothing otherwise. Only what is asked for is kept, so a huge file of invalid lines
 // takes no memory, and one of valid lines no more than their bytes. Throws FileOpenError when

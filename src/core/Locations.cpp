@@ -168,11 +168,16 @@ std::filesystem::path UserDataFolder(const EnvironmentLookup& environment)
 #endif
 }
 
-std::filesystem::path ExclusionFolder(const std::filesystem::path& programFolder,
-                                      const std::filesystem::path& dataFolder,
-                                      const std::function<bool(const std::filesystem::path&)>& writable)
+std::filesystem::path
+ExclusionFolder(const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder,
+                [[maybe_unused]] const std::function<bool(const std::filesystem::path&)>& writable)
 {
     std::error_code ec;
+#if !defined(_WIN32)
+    if (!programFolder.empty() && std::filesystem::is_regular_file(programFolder / kPortableMarkerName, ec))
+        return programFolder;
+    return dataFolder;
+#else
     if (dataFolder.empty())
         return programFolder;
     // The Windows installer's per-user folder is writable, yet what the player keeps must
@@ -182,6 +187,7 @@ std::filesystem::path ExclusionFolder(const std::filesystem::path& programFolder
     if (std::filesystem::exists(ExclusionFilePath(programFolder), ec) || writable(programFolder))
         return programFolder;
     return dataFolder;
+#endif
 }
 
 } // namespace pykora

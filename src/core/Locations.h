@@ -6,9 +6,9 @@
 
 namespace pykora {
 
-// Where the files the user owns ("eliminate.txt") live. A copy unpacked into a folder of the
-// user's keeps them beside the program; an installed copy, whose folder belongs to the
-// system, keeps them in the user's data folder.
+// Where the files the user owns ("eliminate.txt") live. A portable copy (on Windows one
+// unpacked into a folder of the user's; elsewhere one that says so by a marker file) keeps
+// them beside the program; an installed copy keeps them in the user's data folder.
 
 // Whether both paths name one existing file: the same path, a symbolic link to it, or a hard
 // link. False when either does not exist.
@@ -47,9 +47,16 @@ std::filesystem::path UserDataFolder(const EnvironmentLookup& environment = Proc
 // The uninstaller the Windows installer puts beside the program.
 inline constexpr const char* kUninstallerName = "uninstall.exe";
 
-// The folder of "eliminate.txt": the data folder for an installed copy (one with the
-// installer's uninstaller beside it); else the program's folder when the file is there or
-// the folder is writable by the user; else the data folder (when there is one).
+// The file (of any contents) that makes a Unix copy portable when it sits beside the program.
+inline constexpr const char* kPortableMarkerName = "pykora-portable";
+
+// The folder of "eliminate.txt".
+// Windows: the data folder for an installed copy (one with the installer's uninstaller beside
+// it); else the program's folder when the file is there or the folder is writable by the
+// user; else the data folder (when there is one).
+// Elsewhere: the program's folder when kPortableMarkerName is a file there, else the data
+// folder (empty when there is none). A folder the user may write says nothing there: root
+// may write /usr/bin, and a file left there would outlive the package.
 std::filesystem::path
 ExclusionFolder(const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder,
                 const std::function<bool(const std::filesystem::path&)>& writable = IsWritableFolder);

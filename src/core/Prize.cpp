@@ -288,27 +288,34 @@ void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const
     WriteFileBytes(path, HitResultsText(rows, hits));
 }
 
-std::string HitResultsText(const Roster& rows, const HitTable& hits)
+std::string_view HitResultsHeading()
 {
-    // The header goes to the file in its code page; converted once.
-    static const std::string header = [] {
+    // The heading goes to the file in its code page; converted once.
+    static const std::string heading = [] {
         std::string line;
         for (const char* text : {"キャラ名", "１等", "２等", "３等", "４等", "５等"}) {
             if (!line.empty())
                 line += '\t';
             line += EncodeCp932(text).value();
         }
-        return line + "\r\n";
+        return line;
     }();
+    return heading;
+}
+
+std::string HitResultsText(const Roster& rows, const HitTable& hits)
+{
+    const std::string_view heading = HitResultsHeading();
 
     // Six fields a line, written straight from the rows: a long name is never copied on the
     // way but into the text itself.
-    std::size_t size = header.size();
+    std::size_t size = heading.size() + 2;
     for (const RosterRow& row : rows)
         size += row.name.size() + kRanks + 2 + kSlotCount * (kNumberLength + 1);
     std::string text;
     text.reserve(size);
-    text += header;
+    text += heading;
+    text += "\r\n";
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const RosterRow& row = rows[r];
         text += row.name;

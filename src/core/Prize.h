@@ -146,4 +146,8 @@ void SaveHitResults(const std::filesystem::path& path, const Roster& rows, const
 // What SaveHitResults writes.
 std::string HitResultsText(const Roster& rows, const HitTable& hits);
 
+// The first line of every hit-result file, CP932, without its line break: what tells the
+// file from a roster.
+std::string_view HitResultsHeading();
+
 }  // namespace pykora

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Roster.h"
 
+#include "Errors.h"
+#include "Prize.h"
+#include "Locations.h"
 #include "TextFile.h"
+
+#include <utility>
 
 namespace pykora {
 
@@ -19,6 +24,8 @@ public:
 
     void Piece(std::string_view bytes) override
     {
+        if (firstLine_)
+            FollowHeading(bytes);
         if (skipLine_)
             return;
         if (atLineStart_) {
@@ -47,6 +54,10 @@ public:
 
     bool EndLine() override
     {
+        if (std::exchange(firstLine_, false) && headingMatched_ == heading_.size()) {
+            hitResults = true;
+            return false;
+        }
         const bool named = named_;
         atLineStart_ = true;
         skipLine_ = false;
@@ -67,9 +78,23 @@ public:
 
     Roster rows;
     bool overLimit = false;
+    bool hitResults = false; // the first line is the hit-result file's heading
 
 private:
     static constexpr std::size_t kFields = kSlotCount + 1;
+
+    // How much of the first line has matched the heading so far; past it, never.
+    void FollowHeading(std::string_view bytes)
+    {
+        if (headingMatched_ <= heading_.size() && heading_.substr(headingMatched_, bytes.size()) == bytes)
+            headingMatched_ += bytes.size();
+        else
+            headingMatched_ = heading_.size() + 1;
+    }
+
+    const std::string_view heading_ = HitResultsHeading();
+    bool firstLine_ = true;
+    std::size_t headingMatched_ = 0;
 
     const std::atomic<bool>* stop_;
     std::vector<std::string> cells_;
@@ -95,6 +120,8 @@ RosterLoadResult LoadRoster(const std::filesystem::path& path, Roster& rows, con
         result.fileExisted = true;
         return result;
     }
+    if (reader.hitResults)
+        throw HitResultsFileError(path);
     rows = std::move(reader.rows);
     result.overLimit = reader.overLimit;
     result.fileExisted = true;
@@ -123,6 +150,59 @@ RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim
     charDim = std::move(loaded);
     rows = std::move(loadedRows);
     return result;
+}
+
+namespace {
+
+// Counts the characters of a roster file as LoadRoster finds them, without keeping any.
+class CharacterCounter : public LineSink {
+public:
+    explicit CharacterCounter(const std::atomic<bool>* stop) : stop_(stop) {}
+
+    bool Stopped() const override { return stop_ && stop_->load(std::memory_order_relaxed); }
+
+    void Piece(std::string_view bytes) override
+    {
+        if (atLineStart_)
+            named_ = bytes.front() != '\t';
+        atLineStart_ = false;
+    }
+
+    bool EndLine() override
+    {
+        count += named_ ? 1 : 0;
+        named_ = false;
+        atLineStart_ = true;
+        return true;
+    }
+
+    std::size_t count = 0;
+
+private:
+    const std::atomic<bool>* stop_;
+    bool atLineStart_ = true;
+    bool named_ = false;
+};
+
+}  // namespace
+
+std::size_t CountRosterCharacters(const std::filesystem::path& path, const std::atomic<bool>* stop)
+{
+    if (!IsExistingFile(path))
+        return 0;
+    CharacterCounter counter(stop);
+    ReadLines(path, counter);
+    return counter.Stopped() ? 0 : counter.count;
+}
+
+std::size_t CharactersLostBySave(const std::filesystem::path& cutFrom, const std::filesystem::path& target,
+                                 const std::atomic<bool>* stop)
+{
+    if (!IsSameFile(cutFrom, target))
+        return 0;
+    const std::size_t characters = CountRosterCharacters(target, stop);
+    const auto kept = static_cast<std::size_t>(kMaxCharacters);
+    return characters > kept ? characters - kept : 0;
 }
 
 void SaveRoster(const std::filesystem::path& path, _TinyDim& charDim, const Roster& rows)

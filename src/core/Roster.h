@@ -36,8 +36,9 @@ struct RosterLoadResult {
 // empty first field is skipped, missing fields read empty, fields past the eleventh are
 // ignored, and at most kMaxCharacters characters are taken; nothing else of the file is
 // kept, so memory follows the rows, not the file's size. When no file exists at the path, charDim and rows
-// are emptied. When the file exists but cannot be read, FileOpenError is thrown and
-// charDim and rows are left as they were.
+// are emptied. When the file exists but cannot be read, FileOpenError is thrown, and when it
+// is a hit-result file (its first line is HitResultsHeading()) HitResultsFileError; charDim
+// and rows are left as they were then.
 RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim, Roster& rows);
 // The same without the table, for readers that keep only the rows: a huge name is then held
 // once. When stop is given and turns true (from another thread) the reading ends within a
@@ -45,6 +46,18 @@ RosterLoadResult LoadRoster(const std::filesystem::path& path, _TinyDim& charDim
 // read does not wait for the rest.
 RosterLoadResult LoadRoster(const std::filesystem::path& path, Roster& rows,
                             const std::atomic<bool>* stop = nullptr);
+
+// How many characters (named lines) the file holds, past kMaxCharacters too; 0 when there is
+// no file, or when stop turns true. Nothing of the file is kept, but all of it is read: asked
+// only before a save that may write over a roster cut at the limit. Throws FileOpenError.
+std::size_t CountRosterCharacters(const std::filesystem::path& path, const std::atomic<bool>* stop = nullptr);
+
+// The characters a save to target would lose: when target is the file a roster was cut from
+// at kMaxCharacters (cutFrom, by path or link; empty when nothing was cut), those the file
+// holds now past the limit. 0 for any other target, and once the file holds no more than
+// the limit. Throws FileOpenError when the file cannot be read.
+std::size_t CharactersLostBySave(const std::filesystem::path& cutFrom, const std::filesystem::path& target,
+                                 const std::atomic<bool>* stop = nullptr);
 
 // Copies the named rows into charDim (eleven fields each) and writes it. Throws
 // FileCreateError; the file that was there stays whole on failure.

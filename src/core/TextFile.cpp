@@ -50,6 +50,17 @@ constexpr std::size_t kReadBlock = 1 << 16;
 
 }  // namespace
 
+bool LooksBinary(const std::filesystem::path& path)
+{
+    const FileHandle file = OpenForReading(path);
+    if (!file)
+        return false;
+    std::array<char, 4096> block;
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+    return std::find(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got), '\0') !=
+           block.begin() + static_cast<std::ptrdiff_t>(got);
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path)
 {
     const FileHandle file = OpenForReading(path);

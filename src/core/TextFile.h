@@ -41,6 +41,10 @@ void ForEachLine(std::string_view text, Visit&& visit)
 // True when a regular file (not a folder) exists at the path.
 bool IsExistingFile(const std::filesystem::path& path);
 
+// Whether the file holds a NUL byte in its first block (a program, a picture): text files of
+// ours never do. False when it cannot be read.
+bool LooksBinary(const std::filesystem::path& path);
+
 // Reads a whole file as bytes. Throws FileOpenError when it exists but cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 

@@ -200,6 +200,8 @@ private slots:
         QCOMPARE(dialogMemo()->toPlainText(), kDialogInitial);
         QCOMPARE(dialog->MemoLines().size(), 14);
         QVERIFY(platform->messages.isEmpty());
+        // No file is no fault: a first start.
+        QCOMPARE(find<QStatusBar>("StatusBar")->currentMessage(), QString());
     }
 
     void theFileIsReadAtStart_data()
@@ -207,24 +209,31 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("main");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("zero bytes") << QByteArray() << kMainInitial << kDialogInitial;
-        QTest::newRow("one empty line") << QByteArray("\r\n") << QString() << QString();
-        QTest::newRow("only invalid lines") << QByteArray("12(x)\r\n123456\r\n") << QString() << QString();
+        // What the status line says after the file's name when the file gives no entry.
+        QTest::addColumn<QString>("notice");
+        const QString noLine = QStringLiteral("には3〜5桁の数字で始まる行がありません。除外する番号はありません");
+        QTest::newRow("zero bytes") << QByteArray() << kMainInitial << kDialogInitial
+                                    << QStringLiteral("は空のファイルです。初期の除外番号6件を使います");
+        QTest::newRow("one empty line") << QByteArray("\r\n") << QString() << QString() << noLine;
+        QTest::newRow("only invalid lines") << QByteArray("12(x)\r\n123456\r\n") << QString() << QString() << noLine;
+        QTest::newRow("a program") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\n12345\n", 17) << QString() << QString()
+                                   << QStringLiteral("はテキストではなく、バイナリデータのファイルです。除外する番号はありません");
         // "37564(皆殺し)" in CP932; a blank first, two digits, six digits and full-width
         // digits are dropped; a leading zero is kept.
         QTest::newRow("comments and invalid lines")
             << QByteArray("37564(\x8a\x46\x8e\x45\x82\xb5)\r\n 800\r\n12(x)\r\n123456\r\n"
                           "\x82\x4f\x82\x50\x82\x51\r\n01234\r\n800\r\n")
-            << QStringLiteral("37564\n01234\n800") << QStringLiteral("37564(皆殺し)\n01234\n800");
+            << QStringLiteral("37564\n01234\n800") << QStringLiteral("37564(皆殺し)\n01234\n800") << QString();
         QTest::newRow("LF, CR and no final line end")
             << QByteArray("11111a\n22222\r333") << QStringLiteral("11111\n22222\n333")
-            << QStringLiteral("11111a\n22222\n333");
+            << QStringLiteral("11111a\n22222\n333") << QString();
         QTest::newRow("NUL ends the text") << QByteArray("11111\r\n2222\0\r\n33333\r\n", 20)
-                                           << QStringLiteral("11111\n2222") << QStringLiteral("11111\n2222");
+                                           << QStringLiteral("11111\n2222") << QStringLiteral("11111\n2222")
+                                           << QString();
         QTest::newRow("byte-order mark spoils the first line")
             << QByteArray("\xEF\xBB\xBF"
                           "12345\r\n67890\r\n")
-            << QStringLiteral("67890") << QStringLiteral("67890");
+            << QStringLiteral("67890") << QStringLiteral("67890") << QString();
     }
 
     void theFileIsReadAtStart()
@@ -232,11 +241,16 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, main);
         QFETCH(QString, dialog);
+        QFETCH(QString, notice);
         QVERIFY(WriteAll(file(), bytes));
         start();
         QCOMPARE(mainMemo()->toPlainText(), main);
         QCOMPARE(dialogMemo()->toPlainText(), dialog);
         QVERIFY(platform->messages.isEmpty());
+        // A list that puts no entry of its own in force is told of where the player looks.
+        QCOMPARE(find<QStatusBar>("StatusBar")->currentMessage(),
+                 notice.isEmpty() ? QString()
+                                  : QStringLiteral("除外リスト %1 %2").arg(QDir::toNativeSeparators(file()), notice));
         // Reading never writes.
         QCOMPARE(ReadAll(file()), bytes);
     }

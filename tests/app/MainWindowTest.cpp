@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Prize.h"
 #include "program/Program.h"
 #include "TestSupport.h"
 #include "platform/TextConversion.h"
@@ -348,6 +349,160 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(pykora::ErrorBoxText(message), shown);
+    }
+
+    // The window's own hit-result file, opened as a roster by any way in, is refused with the
+    // error box that says what it is: its heading would become a character and a save would
+    // write over the results. The roster and the file stay as they were.
+    void hitResultFileIsNoRoster_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("open button") << QStringLiteral("open");
+        QTest::newRow("dropped") << QStringLiteral("drop");
+        QTest::newRow("given from outside") << QStringLiteral("given");
+    }
+
+    void hitResultFileIsNoRoster()
+    {
+        QFETCH(QString, way);
+        QVERIFY(WriteAll(path("roster.txt"), NamedLines(3)));
+        clickOpen(path("roster.txt"));
+        everyNumberWins(5);
+        const QString hits = path("hits.txt");
+        AnswerFileDialog(hits);
+        QTest::mouseClick(button("BtSaveHit"), Qt::LeftButton);
+        const QByteArray written = ReadAll(hits);
+        QVERIFY(written.startsWith(QByteArray::fromStdString(std::string(pykora::HitResultsHeading())) + "\r\n"));
+        QVERIFY(platform->messages.isEmpty());
+
+        if (way == QStringLiteral("open")) {
+            clickOpen(hits);
+        } else if (way == QStringLiteral("drop")) {
+            drop({hits});
+        } else {
+            window->OpenGivenFile(hits);
+            QTRY_VERIFY(!platform->messages.isEmpty());
+        }
+        QCOMPARE(platform->messages.size(), 1);
+        const MessageRecord& box = platform->messages.first();
+        QVERIFY(box.error);
+        QCOMPARE(box.text, QStringLiteral("ファイル %1 は「当選結果保存」で保存した当選結果のファイルで、名簿ファイルではありません.")
+                               .arg(QDir::toNativeSeparators(hits)));
+        QCOMPARE(rows(), 3);
+        QCOMPARE(cell(2, 0), QStringLiteral("c3"));
+        QCOMPARE(document->FileName(), path("roster.txt"));
+        QCOMPARE(ReadAll(hits), written);
+    }
+
+    // A roster cut at the limit goes back over the file it was cut from, by any name of it,
+    // only when the player says はい; いいえ, the default, leaves the file whole. Another file
+    // is written without a question, and so is the file once it holds no more than a hundred.
+    void savingOverTheFileARosterWasCutFrom_data()
+    {
+        QTest::addColumn<QString>("target"); // the file the save dialog gives
+        QTest::addColumn<int>("answer");     // -1: no answer given, the default
+        QTest::addColumn<int>("nameBytes");  // a long name makes a file counted off the event loop
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the file, default answer") << QStringLiteral("big.txt") << -1 << 0 << true << false;
+        QTest::newRow("the file, いいえ") << QStringLiteral("big.txt") << 0 << 0 << true << false;
+        QTest::newRow("the file, はい") << QStringLiteral("big.txt") << 1 << 0 << true << true;
+        QTest::newRow("another spelling of it") << QStringLiteral("sub/../big.txt") << -1 << 0 << true << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("a link to it") << QStringLiteral("link.txt") << -1 << 0 << true << false;
+#endif
+        QTest::newRow("a huge file, default answer") << QStringLiteral("big.txt") << -1 << 10000 << true << false;
+        QTest::newRow("a huge file, はい") << QStringLiteral("big.txt") << 1 << 10000 << true << true;
+        QTest::newRow("another file") << QStringLiteral("other.txt") << -1 << 0 << false << true;
+    }
+
+    void savingOverTheFileARosterWasCutFrom()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, answer);
+        QFETCH(int, nameBytes);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        QByteArray bytes;
+        for (int i = 1; i <= 150; ++i)
+            bytes += "c" + QByteArray::number(i) + QByteArray(nameBytes, 'n') + "\t11111\r\n";
+        const QString big = path("big.txt");
+        QVERIFY(WriteAll(big, bytes));
+        QVERIFY(QDir().mkpath(path("sub")));
+#ifdef Q_OS_UNIX
+        QVERIFY(QFile::link(big, path("link.txt")));
+#endif
+        clickOpen(big);
+        QCOMPARE(rows(), 100);
+        QCOMPARE(platform->messages.size(), 1); // the note of the limit
+        platform->messages.clear();
+
+        if (answer >= 0)
+            platform->questionAnswers.push_back(answer == 1);
+        const QString file = path(target);
+        AnswerFileDialog(file);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+
+        if (asked) {
+            QCOMPARE(platform->messages.size(), 1);
+            const MessageRecord& question = platform->messages.first();
+            QVERIFY(question.question);
+            QCOMPARE(question.title, QStringLiteral("ポムタロン乱数発生ツール"));
+            QCOMPARE(question.text, QStringLiteral("%1 には 150 人のキャラデータがあり、読み込んだのは最初の１００人だけです。\n"
+                                                   "上書きすると１０１人目以降の 50 人分が失われます。\n\n上書きしますか？")
+                                        .arg(QDir::toNativeSeparators(file)));
+        } else {
+            QVERIFY(platform->messages.isEmpty());
+        }
+        QTRY_VERIFY(window->isEnabled());
+        const QString writtenTo = target == QStringLiteral("other.txt") ? file : big;
+        if (written) {
+            const QByteArray saved = ReadAll(writtenTo);
+            QCOMPARE(saved.count("\r\n"), 100);
+            QVERIFY(saved.startsWith("c1"));
+            QVERIFY(!document->IsModified());
+        } else {
+            QVERIFY(!QFileInfo::exists(path("other.txt")));
+        }
+        // The file the roster was cut from is whole unless the player let it be written.
+        if (!written || writtenTo != big)
+            QCOMPARE(ReadAll(big), bytes);
+
+        // Once the file holds the hundred, saving over it again asks nothing.
+        if (written && writtenTo == big) {
+            platform->messages.clear();
+            AnswerFileDialog(big);
+            QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+            QVERIFY(platform->messages.isEmpty());
+        }
+    }
+
+    // Where the rows were cut from is part of what a step brings back: undone to the cut
+    // roster, a save over its file asks again; redone to another roster, it does not.
+    void undoAndRedoBringBackWhereTheRosterWasCutFrom()
+    {
+        const QString big = path("big.txt");
+        QVERIFY(WriteAll(big, NamedLines(150)));
+        QVERIFY(WriteAll(path("small.txt"), NamedLines(3)));
+        clickOpen(big);
+        clickOpen(path("small.txt"));
+        platform->messages.clear();
+
+        QVERIFY(document->Undo());
+        QCOMPARE(rows(), 100);
+        AnswerFileDialog(big);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QCOMPARE(platform->messages.size(), 1);
+        QVERIFY(platform->messages.first().question);
+        QCOMPARE(ReadAll(big), NamedLines(150));
+
+        platform->messages.clear();
+        QVERIFY(document->Redo());
+        QCOMPARE(rows(), 3);
+        AnswerFileDialog(big);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QVERIFY(platform->messages.isEmpty());
+        QCOMPARE(ReadAll(big).count("\r\n"), 3);
     }
 
     void randomDigitsComeFromTheSeededSource()

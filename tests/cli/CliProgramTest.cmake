@@ -1,12 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the built pykora-cli as a script would: exit codes, stdout against stderr, the file
-# it writes, and "eliminate.txt" found beside the executable whatever the current folder.
+# it writes, and where "eliminate.txt" is found whatever the current folder: beside a portable
+# copy, else in the user's data folder.
 #   cmake -DPYKORA_CLI=<program> -DWORK=<scratch folder> -DDATA=<tests/data>
 #         [-DEMULATOR=<runner>] -P CliProgramTest.cmake
 # A cross-built program runs through the emulator (Wine).
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/bin" "${WORK}/data")
+# The user's data folder is ours too, so that the player's own list never reaches the runs.
+set(ENV{XDG_DATA_HOME} "${WORK}/xdg")
 # A copy of the program in a folder of its own, so that its "eliminate.txt" is ours.
 file(COPY "${PYKORA_CLI}" DESTINATION "${WORK}/bin")
 get_filename_component(name "${PYKORA_CLI}" NAME)
@@ -67,21 +70,72 @@ file(READ "${roster}" first_bytes HEX)
 file(READ "${WORK}/data/again.txt" second_bytes HEX)
 expect("same seed, same file" "${second_bytes}" "${first_bytes}")
 
-# Every three-digit ending listed beside the program: each of the 30 slots is rejected
-# 1000 times. Without the file the built-in six entries apply.
+# Every three-digit ending listed: each of the 30 slots is rejected 1000 times. Without the
+# file the built-in six entries apply.
 set(all "")
 foreach(i RANGE 1000 1999)
     string(SUBSTRING "${i}" 1 3 ending)
     string(APPEND all "${ending}${CR}\n")
 endforeach()
+set(listed " オプション条件により 30000 回乱数を再生成しました。\n")
+function(expect_listed what applies)
+    run_cli(code out err generate copy.txt -o listed.txt --seed 1 --exclude-listed)
+    expect("${what}: exit" "${code}" 0)
+    if(applies)
+        expect("${what}: count" "${out}" "${listed}")
+    elseif(out STREQUAL listed)
+        message(FATAL_ERROR "${what}: a list applied that must not")
+    endif()
+endfunction()
 file(WRITE "${WORK}/bin/eliminate.txt" "${all}")
-run_cli(code out err generate copy.txt -o listed.txt --seed 1 --exclude-listed)
-expect("listed exit" "${code}" 0)
-expect("listed count" "${out}" " オプション条件により 30000 回乱数を再生成しました。\n")
-file(REMOVE "${WORK}/bin/eliminate.txt")
-run_cli(code out err generate copy.txt -o listed.txt --seed 1 --exclude-listed)
-if(out MATCHES " 30000 ")
-    message(FATAL_ERROR "the removed list still applied: [${out}]")
+if(name MATCHES "\\.exe$")
+    # Windows: a folder the user may write beside the program is a portable copy.
+    expect_listed("beside a writable folder" TRUE)
+    file(REMOVE "${WORK}/bin/eliminate.txt")
+    expect_listed("removed" FALSE)
+else()
+    # Elsewhere only the marker makes a portable copy; without it the data folder counts.
+    expect_listed("beside, without the marker" FALSE)
+    file(TOUCH "${WORK}/bin/pykora-portable")
+    expect_listed("beside the marker" TRUE)
+    file(REMOVE "${WORK}/bin/pykora-portable" "${WORK}/bin/eliminate.txt")
+    file(WRITE "${WORK}/xdg/Pykora/eliminate.txt" "${all}")
+    expect_listed("in the data folder" TRUE)
+    file(REMOVE "${WORK}/xdg/Pykora/eliminate.txt")
+    expect_listed("removed" FALSE)
+endif()
+
+# A roster cut at a hundred characters is not written back over its file: the rest would go.
+set(long "")
+foreach(i RANGE 1 150)
+    string(APPEND long "c${i}\t\t\t\t\t\t\t\t\t\t${CR}\n")
+endforeach()
+file(WRITE "${WORK}/data/r150.txt" "${long}")
+file(READ "${WORK}/data/r150.txt" before HEX)
+run_cli(code out err generate r150.txt -o r150.txt --seed 1)
+# The words in either language the locale of the run picks.
+if(code EQUAL 0 OR NOT err MATCHES "150 (characters|人のキャラ)" OR NOT err MATCHES "(the other|残りの) 50[^0-9]")
+    message(FATAL_ERROR "the cut roster went over its file: ${code} [${err}]")
+endif()
+file(READ "${WORK}/data/r150.txt" after HEX)
+expect("the cut roster's file" "${after}" "${before}")
+
+# The check's output is no roster, and stays as it was; an exclusion list with no entry
+# (here the program itself) is refused.
+run_cli(code out err check copy.txt --first 12345 --second 2345 --third 345 --fourth 45 --fifth 5 -o hits.txt)
+expect("hit file exit" "${code}" 0)
+file(READ "${WORK}/data/hits.txt" hits HEX)
+run_cli(code out err generate hits.txt -o hits.txt --seed 1)
+expect("hit file as a roster exit [${err}]" "${code}" 1)
+if(NOT err MATCHES "(hit-result file|当選結果のファイル)")
+    message(FATAL_ERROR "the message does not say what the file is: [${err}]")
+endif()
+file(READ "${WORK}/data/hits.txt" hits_after HEX)
+expect("the hit file" "${hits_after}" "${hits}")
+run_cli(code out err generate copy.txt -o unlisted.txt --exclusions "${cli}")
+expect("binary exclusions exit [${err}]" "${code}" 1)
+if(EXISTS "${WORK}/data/unlisted.txt")
+    message(FATAL_ERROR "a run with a refused exclusion list wrote its output")
 endif()
 
 # Exit codes; results never on stderr, messages never on stdout.

@@ -601,15 +601,26 @@ TEST(Cli, ExclusionListSources)
     // The six built-in entries must make a difference with this roster and seed.
     ASSERT_NE(engine(kInitialEntries), engine({}));
 
+    // What a run says on standard error about "eliminate.txt".
+    const auto notice = [&] {
+        return RunArgs({"generate", roster.string(), "-o", (folder / "out.txt").string(), "--exclude-listed"},
+                       environment)
+            .err;
+    };
+
     // No file beside the program: the built-in entries.
     EXPECT_EQ(generate({"--exclude-listed"}), engine(kInitialEntries));
-    // A file of zero bytes applies nothing either.
+    EXPECT_EQ(notice(), "");
+    // A file of zero bytes applies nothing either, and the run says so as the window does.
     const auto eliminate = programFolder / "eliminate.txt";
     WriteBytes(eliminate, "");
     EXPECT_EQ(generate({"--exclude-listed"}), engine(kInitialEntries));
+    EXPECT_EQ(notice(), "pykora-cli: 除外リスト " + eliminate.string() + " は空のファイルです。初期の除外番号6件を使います\n");
     // A file with lines, none of them valid, empties the list.
     WriteBytes(eliminate, "12(x)\r\n\r\n 800\r\n");
     EXPECT_EQ(generate({"--exclude-listed"}), engine({}));
+    EXPECT_EQ(notice(), "pykora-cli: 除外リスト " + eliminate.string() +
+                            " には3〜5桁の数字で始まる行がありません。除外する番号はありません\n");
     // Its valid lines are the list; comments are dropped.
     std::string all;
     for (int i = 0; i < 1000; ++i)
@@ -618,13 +629,31 @@ TEST(Cli, ExclusionListSources)
     const Outcome everything = RunArgs(
         {"generate", roster.string(), "-o", (folder / "out.txt").string(), "--exclude-listed"}, environment);
     EXPECT_EQ(everything.out, StatusFor(40 * 10 * 1000));
+    EXPECT_EQ(everything.err, "");
     // An explicit file wins over the one beside the program, read by the same rules.
     WriteBytes(folder / "list.txt", "800\n379(old)\n12\n");
     EXPECT_EQ(generate({"--exclude-listed", "--exclusions", (folder / "list.txt").string()}),
               engine({"800", "379"}));
+    // A file named on the command line that puts no entry in force is a mistake: refused,
+    // with or without --exclude-listed, and nothing written.
     WriteBytes(folder / "empty.txt", "");
-    EXPECT_EQ(generate({"--exclude-listed", "--exclusions", (folder / "empty.txt").string()}),
-              engine(kInitialEntries));
+    WriteBytes(folder / "words.txt", "hello\r\nworld\r\n");
+    WriteBytes(folder / "program.bin", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\n", 11) + "800\n");
+    for (const char* name : {"empty.txt", "words.txt", "program.bin"}) {
+        for (const bool listed : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (listed ? " --exclude-listed" : ""));
+            std::vector<std::string> args = {"generate", roster.string(), "-o", (folder / "refused.txt").string(),
+                                             "--exclusions", (folder / name).string()};
+            if (listed)
+                args.push_back("--exclude-listed");
+            const Outcome o = RunArgs(args, environment);
+            EXPECT_EQ(o.code, 1);
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err.rfind("pykora-cli: --exclusions: ", 0), 0u) << o.err;
+            EXPECT_NE(o.err.find((folder / name).string()), std::string::npos) << o.err;
+            EXPECT_FALSE(std::filesystem::exists(folder / "refused.txt"));
+        }
+    }
 }
 
 TEST(Cli, RosterOverTheLimitGoesOnWithTheFirstHundred)
@@ -642,6 +671,98 @@ TEST(Cli, RosterOverTheLimitGoesOnWithTheFirstHundred)
     const EngineRun expected = Engine(roster, {}, options, kInitialEntries, 8, folder);
     ASSERT_EQ(expected.rows.size(), 100u);
     EXPECT_EQ(Load(folder / "out.txt"), expected.rows);
+}
+
+// Loading stops at the hundredth character, so writing the roster back over the file it was
+// cut from would drop the rest: refused, by whatever name the file is given, with the count
+// and the way out in the message. Any other output, and a roster that was not cut, are
+// written as before.
+TEST(Cli, ARosterCutAtTheLimitIsNeverWrittenOverItsFile)
+{
+    using pykora::cli::Language;
+    TempFolder folder;
+    const auto roster = folder / "r150.txt";
+    const std::string bytes = RosterBytes(150);
+    WriteBytes(roster, bytes);
+    std::filesystem::create_directory(folder / "sub");
+    std::vector<std::string> sameFile = {roster.string(), (folder / "sub" / ".." / "r150.txt").string()};
+    std::error_code ec;
+    std::filesystem::create_hard_link(roster, folder / "hard.txt", ec);
+    if (!ec)
+        sameFile.push_back((folder / "hard.txt").string());
+#ifndef _WIN32
+    std::filesystem::create_symlink(roster, folder / "link.txt");
+    sameFile.push_back((folder / "link.txt").string());
+#endif
+    for (const std::string& out : sameFile) {
+        for (const Language language : {Language::English, Language::Japanese}) {
+            const bool japanese = language == Language::Japanese;
+            SCOPED_TRACE(out + (japanese ? " ja" : " en"));
+            CliEnvironment environment;
+            environment.language = language;
+            const Outcome o = RunArgs({"generate", roster.string(), "-o", out, "--seed", "1"}, environment);
+            EXPECT_NE(o.code, 0);
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err.rfind("pykora-cli: " + std::string(messages::kOverLimit) + "\n", 0), 0u) << o.err;
+            for (const char* words : japanese ? std::vector<const char*>{"150 人", "残りの 50 人", "-o 別の名前.txt"}
+                                              : std::vector<const char*>{"150 characters", "the other 50",
+                                                                         "-o OTHER.txt"})
+                EXPECT_NE(o.err.find(words), std::string::npos) << words << "\n" << o.err;
+            EXPECT_EQ(ReadBytes(roster), bytes);
+        }
+    }
+
+    // Elsewhere, standard output included, the first hundred are written; the file stays.
+    const Outcome elsewhere =
+        RunArgs({"generate", roster.string(), "-o", (folder / "first100.txt").string(), "--seed", "1"});
+    EXPECT_EQ(elsewhere.code, 0) << elsewhere.err;
+    EXPECT_EQ(Load(folder / "first100.txt").size(), 100u);
+    const Outcome piped = RunArgs({"generate", roster.string(), "-o", "-", "--seed", "1"});
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(Lines(piped.out).size(), 100u);
+    EXPECT_EQ(ReadBytes(roster), bytes);
+
+    // A roster of exactly a hundred goes over itself, as any roster within the limit.
+    WriteBytes(roster, RosterBytes(100));
+    const Outcome full = RunArgs({"generate", roster.string(), "-o", roster.string(), "--seed", "1"});
+    EXPECT_EQ(full.code, 0) << full.err;
+    EXPECT_EQ(full.err, "");
+    EXPECT_NE(ReadBytes(roster), RosterBytes(100));
+    EXPECT_EQ(Load(roster).size(), 100u);
+}
+
+// The check's own output read back as a roster would make its heading a character and write
+// over the results: every command refuses it, and the file stays as it was.
+TEST(Cli, AHitResultFileIsNoRoster)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(5));
+    const auto hits = (folder / "hits.txt").string();
+    const std::vector<std::string> numbers = {"--first", "12345", "--second", "2345"};
+    std::vector<std::string> check = {"check", roster.string(), "-o", hits, "--third", "345", "--fourth", "05",
+                                      "--fifth", "0"};
+    check.insert(check.end(), numbers.begin(), numbers.end());
+    ASSERT_EQ(RunArgs(check).code, 0);
+    const std::string written = ReadBytes(hits);
+
+    std::vector<std::string> checkHits = {"check", hits, "-o", (folder / "again.txt").string(), "--third", "345",
+                                          "--fourth", "05", "--fifth", "0"};
+    checkHits.insert(checkHits.end(), numbers.begin(), numbers.end());
+    std::vector<std::string> nearPin = {"nearpin", hits};
+    nearPin.insert(nearPin.end(), numbers.begin(), numbers.end());
+    const std::vector<std::vector<std::string>> commands = {
+        {"generate", hits, "-o", hits, "--seed", "1"}, checkHits, nearPin, {"stats", hits}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        const Outcome o = RunArgs(args);
+        EXPECT_EQ(o.code, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "pykora-cli: " + hits +
+                             " is a hit-result file (written by 当選結果保存 or 'pykora-cli check -o'), not a roster file\n");
+        EXPECT_EQ(ReadBytes(hits), written);
+        EXPECT_FALSE(std::filesystem::exists(folder / "again.txt"));
+    }
 }
 
 namespace {
@@ -1109,6 +1230,10 @@ TEST(Cli, WrongInvocationsSayWhatAndWhy)
     WriteBytes(binary, std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + "rest");
     const auto aFile = folder / "plain.txt";
     WriteBytes(aFile, "x\r\n");
+    const auto hits = folder / "hits.txt";
+    WriteBytes(hits, ReadBytes(TestData("hit_results.txt")));
+    const auto empty = folder / "empty.txt";
+    WriteBytes(empty, "");
     const std::string r = roster.string();
     const std::string out = (folder / "out.txt").string();
     const std::vector<std::string> draw = {"--second", "2345", "--third", "345", "--fourth", "45"};
@@ -1162,6 +1287,18 @@ TEST(Cli, WrongInvocationsSayWhatAndWhy)
         {{"generate", r, "-o", folder.path().string()}, 1, "it is a folder, not a file", "ファイルではなくフォルダです"},
         {{"generate", r, "-o", out, "--exclusions", (folder / "nolist.txt").string()}, 1, "no such file",
          "ファイルがありません"},
+        {{"stats", hits.string()}, 1,
+         hits.string() + " is a hit-result file (written by 当選結果保存 or 'pykora-cli check -o'), not a roster file",
+         "ファイル " + hits.string() + " は「当選結果保存」で保存した当選結果のファイルで、名簿ファイルではありません"},
+        {{"generate", r, "-o", out, "--exclusions", binary.string()}, 1,
+         "--exclusions: " + binary.string() + " holds binary data, not lines of numbers; it is no exclusion list",
+         "--exclusions: " + binary.string() + " はテキストではなく、バイナリデータのファイルです（除外リストとして使えません）"},
+        {{"generate", r, "-o", out, "--exclusions", aFile.string()}, 1,
+         "--exclusions: no line of " + aFile.string() + " starts with a number of 3 to 5 digits; it is no exclusion list",
+         "--exclusions: " + aFile.string() + " には3〜5桁の数字で始まる行がありません（除外リストとして使えません）"},
+        {{"generate", r, "-o", out, "--exclusions", empty.string()}, 1,
+         "--exclusions: " + empty.string() + " is empty; it is no exclusion list",
+         "--exclusions: " + empty.string() + " は空のファイルです（除外リストとして使えません）"},
     };
     for (const Case& c : cases) {
         std::string label;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Errors.h"
 #include "Exclusions.h"
 #include "TestFiles.h"
 
@@ -109,5 +110,42 @@ TEST(Exclusions, ListKeepsWhatIsAskedFor)
             EXPECT_TRUE(list->inForce.IsExcludedNumber(number)) << number;
         for (const char* number : {"12312", "23456", "00012"})
             EXPECT_FALSE(list->inForce.IsExcludedNumber(number)) << number;
+    }
+}
+
+// What a file that puts no entry of its own in force is told as; one valid line is enough,
+// also in a file that is binary past it.
+TEST(Exclusions, FaultOfAFileWithoutEntries)
+{
+    using pykora::ExclusionFault;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ExclusionFault fault;
+        const char* notice; // a part of the window's note
+    };
+    const Case cases[] = {
+        {"zero bytes", "", ExclusionFault::Empty, "は空のファイルです。初期の除外番号6件を使います"},
+        {"words", "hello\r\nworld\r\n", ExclusionFault::NoEntry, "には3〜5桁の数字で始まる行がありません。"},
+        {"empty lines", "\r\n\r\n", ExclusionFault::NoEntry, "除外する番号はありません"},
+        {"a program", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n12345\n", 17), ExclusionFault::Binary,
+         "はテキストではなく、バイナリデータのファイルです。"},
+        {"a NUL after a valid line", std::string("800\r\n\0\0", 7), ExclusionFault::None, ""},
+        {"one valid line among words", "hello\r\n1017(x)\r\n", ExclusionFault::None, ""},
+    };
+    TempFolder folder;
+    const auto path = pykora::ExclusionFilePath(folder.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.bytes);
+        const ExclusionFault fault = pykora::ExclusionFaultOf(path, pykora::ReadExclusionList(path, false));
+        EXPECT_EQ(fault, c.fault);
+        const std::string notice = pykora::ExclusionFaultNotice(path, fault);
+        if (c.fault == ExclusionFault::None) {
+            EXPECT_EQ(notice, "");
+        } else {
+            EXPECT_EQ(notice.rfind("除外リスト " + pykora::PathText(path) + " ", 0), 0u) << notice;
+            EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+        }
     }
 }

@@ -23,6 +23,7 @@ pykora::EnvironmentLookup Environment(const std::map<std::string, std::string>& 
     };
 }
 
+#ifdef _WIN32
 TEST(ExclusionFolderTest, PortableCopyOrInstalledCopy)
 {
     TempFolder root;
@@ -72,14 +73,82 @@ TEST(ExclusionFolderTest, NoDataFolderKeepsTheProgramFolder)
     EXPECT_EQ(ExclusionFolder(root.path(), {}, [](const std::filesystem::path&) { return false; }),
               root.path());
 }
+#else
+// Neither a list nor the right to write beside the program makes a copy portable: root may
+// write /usr/bin, and a file left there would outlive the package. Only the marker does.
+TEST(ExclusionFolderTest, OnlyTheMarkerMakesAPortableCopy)
+{
+    TempFolder root;
+    const std::filesystem::path program = root / "bin";
+    const std::filesystem::path data = root / "data";
+    const std::filesystem::path marker = program / pykora::kPortableMarkerName;
+
+    enum class Marker { None, File, LinkToFile, Folder };
+    struct Case {
+        const char* what;
+        bool fileBeside;
+        bool programWritable;
+        Marker marker;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"an installed copy", false, false, Marker::None, data},
+        {"a list beside the program", true, false, Marker::None, data},
+        {"a folder the user may write, with a list", true, true, Marker::None, data},
+        {"the marker", false, false, Marker::File, program},
+        {"the marker and a list", true, true, Marker::File, program},
+        {"the marker through a link", false, false, Marker::LinkToFile, program},
+        {"a folder of the marker's name is none", true, true, Marker::Folder, data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(program);
+        std::filesystem::create_directories(program);
+        if (c.fileBeside)
+            WriteBytes(pykora::ExclusionFilePath(program), "800\r\n");
+        switch (c.marker) {
+        case Marker::None:
+            break;
+        case Marker::File:
+            WriteBytes(marker, "");
+            break;
+        case Marker::LinkToFile:
+            WriteBytes(root / "marker", "");
+            std::filesystem::create_symlink(root / "marker", marker);
+            break;
+        case Marker::Folder:
+            std::filesystem::create_directories(marker);
+            break;
+        }
+        const bool writable = c.programWritable;
+        EXPECT_EQ(ExclusionFolder(program, data, [writable](const std::filesystem::path&) { return writable; }),
+                  c.expected);
+    }
+}
+
+TEST(ExclusionFolderTest, NoDataFolderAndNoMarkerIsNowhere)
+{
+    TempFolder root;
+    WriteBytes(pykora::ExclusionFilePath(root.path()), "800\r\n");
+    EXPECT_EQ(ExclusionFolder(root.path(), {}, [](const std::filesystem::path&) { return true; }),
+              std::filesystem::path());
+    WriteBytes(root / pykora::kPortableMarkerName, "");
+    EXPECT_EQ(ExclusionFolder(root.path(), {}), root.path());
+}
+#endif
 
 TEST(ExclusionFolderTest, RealRightsOfAFolder)
 {
     TempFolder root;
     const std::filesystem::path data = root / "data";
-    // A fresh folder of ours is writable: a portable copy.
+    // A fresh folder of ours is writable: a portable copy on Windows; elsewhere that takes
+    // the marker.
     EXPECT_TRUE(pykora::IsWritableFolder(root.path()));
+#ifdef _WIN32
     EXPECT_EQ(ExclusionFolder(root.path(), data), root.path());
+#else
+    EXPECT_EQ(ExclusionFolder(root.path(), data), data);
+#endif
     // A folder that does not exist cannot take the file.
     EXPECT_FALSE(pykora::IsWritableFolder(root / "missing"));
     EXPECT_EQ(ExclusionFolder(root / "missing", data), data);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Errors.h"
+#include "Prize.h"
 #include "Roster.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace pykora;
 
@@ -141,4 +144,124 @@ TEST(Roster, UnreadableFileKeepsWhatWasLoaded)
     EXPECT_THROW(LoadRoster(UnreadableFile(folder), dim, rows), FileOpenError);
     EXPECT_EQ(rows.size(), 1u);
     EXPECT_EQ(dim.Count(), 1);
+}
+
+// A hit-result file is known by its first line, whatever follows it: the file as the check
+// writes it, with a line break of another system, or with no character at all. A roster whose
+// first character is only named like the heading's first field stays a roster.
+TEST(Roster, HitResultFileIsNoRoster)
+{
+    const std::string heading(HitResultsHeading());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool hitResults;
+    };
+    const Case cases[] = {
+        {"the golden hit-result file", ReadBytes(TestData("hit_results.txt")), true},
+        {"the heading alone, LF", heading + "\n", true},
+        {"the heading without a line break", heading, true},
+        {"a character named as the heading's first field",
+         heading.substr(0, heading.find('\t')) + "\t12345\t23456\r\n", false},
+        {"the heading with one more field", heading + "\t\r\n", false},
+        {"the heading cut short", heading.substr(0, heading.size() - 1) + "\r\n", false},
+        {"the heading as the second line", "Bob\t12345\r\n" + heading + "\r\n", false},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(folder / "r.txt", c.bytes);
+        _TinyDim dim;
+        dim.LoadFromStrings({"kept"});
+        Roster rows{NewCharacter()};
+        if (c.hitResults) {
+            EXPECT_THROW(LoadRoster(folder / "r.txt", dim, rows), HitResultsFileError);
+            // Nothing of what was there changes.
+            EXPECT_EQ(rows, Roster{NewCharacter()});
+            EXPECT_EQ(dim.Count(), 1);
+        } else {
+            EXPECT_NO_THROW(LoadRoster(folder / "r.txt", dim, rows));
+            EXPECT_FALSE(rows.empty());
+        }
+    }
+}
+
+// What the check writes is refused as a roster, and the message names the file and says
+// what it is.
+TEST(Roster, WhatTheCheckWritesIsRefusedByName)
+{
+    TempFolder folder;
+    const auto path = folder / "当選.txt";
+    HitTable hits;
+    const Roster roster{NewCharacter()};
+    CheckPrizes(roster, {"12345"}, hits);
+    SaveHitResults(path, roster, hits);
+    Roster rows;
+    try {
+        LoadRoster(path, rows);
+        FAIL() << "read as a roster";
+    } catch (const HitResultsFileError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(PathText(path)), std::string::npos) << message;
+        EXPECT_NE(message.find("当選結果のファイル"), std::string::npos) << message;
+    }
+}
+
+TEST(Roster, CharactersAreCountedPastTheLimit)
+{
+    struct Case {
+        std::string bytes;
+        std::size_t characters;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {NamedLines(3), 3},
+        {NamedLines(150), 150},
+        // Nameless and empty lines are no characters; a last line without a break is one.
+        {"\tx\r\n\r\n" + NamedLines(120) + "\t\r\nlast", 121},
+        {NamedLines(2) + "\n\r\r\n" + NamedLines(2, "d"), 4},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        WriteBytes(folder / "r.txt", c.bytes);
+        EXPECT_EQ(CountRosterCharacters(folder / "r.txt"), c.characters) << c.bytes.substr(0, 40);
+    }
+    EXPECT_EQ(CountRosterCharacters(folder / "missing.txt"), 0u);
+    const std::atomic<bool> stopped(true);
+    EXPECT_EQ(CountRosterCharacters(folder / "r.txt", &stopped), 0u);
+}
+
+// A save loses characters only over the very file the roster was cut from, and only while
+// that file still holds more than the limit.
+TEST(Roster, OnlyTheFileARosterWasCutFromLosesCharactersToASave)
+{
+    TempFolder folder;
+    const auto cut = folder / "r150.txt";
+    WriteBytes(cut, NamedLines(150));
+    WriteBytes(folder / "other.txt", NamedLines(150));
+    Roster rows;
+    ASSERT_TRUE(LoadRoster(cut, rows).overLimit);
+
+    EXPECT_EQ(CharactersLostBySave(cut, cut), 50u);
+    // Another spelling of the same path is the same file.
+    EXPECT_EQ(CharactersLostBySave(cut, folder.path() / "." / "r150.txt"), 50u);
+    std::error_code ec;
+    std::filesystem::create_hard_link(cut, folder / "hard.txt", ec);
+    if (!ec) {
+        EXPECT_EQ(CharactersLostBySave(cut, folder / "hard.txt"), 50u);
+    }
+#ifndef _WIN32
+    std::filesystem::create_symlink(cut, folder / "link.txt");
+    EXPECT_EQ(CharactersLostBySave(cut, folder / "link.txt"), 50u);
+#endif
+    // Another file, even one as long, a new file and nothing cut lose nothing of the roster's file.
+    EXPECT_EQ(CharactersLostBySave(cut, folder / "other.txt"), 0u);
+    EXPECT_EQ(CharactersLostBySave(cut, folder / "new.txt"), 0u);
+    EXPECT_EQ(CharactersLostBySave({}, cut), 0u);
+    // The file as it is now counts: grown, it loses more; saved whole, nothing.
+    WriteBytes(cut, NamedLines(230));
+    EXPECT_EQ(CharactersLostBySave(cut, cut), 130u);
+    _TinyDim dim;
+    SaveRoster(cut, dim, rows);
+    EXPECT_EQ(CharactersLostBySave(cut, cut), 0u);
 }

@@ -178,7 +178,7 @@ programs() {
     out="$(env -i PATH=/usr/bin:/bin HOME="$root" "$root/usr/bin/pykora" --help)"
     grep -q -- "--version" <<<"$out" || fail "pykora --help printed [$out]"
 
-    # eliminate.txt: beside the program when it is there, else in the user's data folder.
+    # eliminate.txt: in the user's data folder, beside the program only with the portable marker.
     # The extracted bin folder belongs to root, so an ordinary user cannot write there.
     local as=()
     if [ "$(id -u)" -eq 0 ]; then
@@ -216,14 +216,23 @@ programs() {
     out="$(generate XDG_DATA_HOME="$home/xdg")"
     [ "$out" = "$rejected" ] || fail "the list in \$XDG_DATA_HOME/Pykora was not used: [$out]"
 
-    # A list beside the program wins, even where the user may not write.
+    # A list beside the installed program is none of the player's: it was left there, and
+    # root may write there. With the portable marker beside it, it is the list.
     chmod u+w "$root/usr/bin"
     printf '%s' "$all" >"$root/usr/bin/eliminate.txt"
     [ "$(id -u)" -eq 0 ] || chmod a-w "$root/usr/bin"
     out="$(generate XDG_DATA_HOME="$home/.local/share")"
-    [ "$out" = "$rejected" ] || fail "the list beside the program was not used: [$out]"
+    [ "$out" != "$rejected" ] || fail "the list beside the program was used without the marker"
+    out="$(env -i PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="$home/.local/share" "$cli" \
+        generate "$home/roster.txt" -o - --seed 1 --exclude-listed 2>&1 >/dev/null)"
+    [ -n "$out" ] || fail "the empty list in the data folder went unmentioned"
     chmod u+w "$root/usr/bin"
-    rm "$root/usr/bin/eliminate.txt"
+    : >"$root/usr/bin/pykora-portable"
+    [ "$(id -u)" -eq 0 ] || chmod a-w "$root/usr/bin"
+    out="$(generate XDG_DATA_HOME="$home/.local/share")"
+    [ "$out" = "$rejected" ] || fail "the list beside the portable marker was not used: [$out]"
+    chmod u+w "$root/usr/bin"
+    rm "$root/usr/bin/eliminate.txt" "$root/usr/bin/pykora-portable"
 
     # The window starts from the extracted files on the offscreen platform; a second copy
     # finds it running and ends with code 1.

@@ -243,7 +243,10 @@ ExclusionLoad::ExclusionLoad(std::filesystem::path file, std::function<void()> d
     worker_ = std::thread([this, file = std::move(file), done = std::move(done)] {
         try {
             // The valid lines are kept as the file's bytes alone; only those shown are decoded.
-            if (std::optional<ExclusionFileList> list = ReadExclusionList(file, true, &stop_))
+            std::optional<ExclusionFileList> list = ReadExclusionList(file, true, &stop_);
+            if (!StopRequested(&stop_))
+                fault_ = ExclusionFaultOf(file, list);
+            if (list)
                 view_ = MakeView(std::make_shared<const std::string>(std::move(list->text)), list->lines,
                                  std::make_shared<const ExclusionIndex>(std::move(list->inForce)), kNoCut,
                                  nullptr, &stop_);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Exclusions.h"
 #include "WorkStop.h"
 
 #include <QString>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace pykora {
-
-class ExclusionIndex;
 
 // How much of a list the memos show. A player keeps a few hundred lines; a memo takes tens of
 // thousands of short lines in a few slices of the event loop and a few megabytes, but
@@ -80,9 +79,12 @@ public:
     // Waits for the work. The view; nothing when the file holds no line at all. Throws what
     // reading the file threw.
     std::optional<ExclusionView> Take();
+    // Why the file put no entry in force; valid after Take().
+    ExclusionFault Fault() const { return fault_; }
 
 private:
     std::optional<ExclusionView> view_;
+    ExclusionFault fault_ = ExclusionFault::None;
     std::exception_ptr error_;
     WorkStop stop_;
     std::thread worker_;

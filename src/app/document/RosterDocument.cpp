@@ -265,6 +265,7 @@ void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, c
         emit rowsReplaced();
     }
     origin_.present = origin.present;
+    origin_.cutFrom = origin.cutFrom;
     SetFileName(origin.fileName);
     SetStatusText(status);
 }
@@ -315,6 +316,7 @@ RosterLoadResult RosterDocument::Apply(const QString& path, bool adoptName, cons
         rosterFiles_.push_back(ToPath(path));
     // No file at the path empties the rows and leaves the rest as it was.
     origin_.present = origin_.present || result.fileExisted;
+    origin_.cutFrom = result.overLimit ? ToPath(path) : std::filesystem::path();
     if (adoptName)
         SetFileName(path);
     PushStep(step, std::move(before), std::move(originBefore), status_, true, false, std::move(snapshot));
@@ -332,6 +334,11 @@ void RosterDocument::Save(const QString& path)
     SetFileName(path);
     cleanAt_ = historyAt_;
     NoteModified();
+}
+
+std::size_t RosterDocument::CharactersLostBySave(const QString& path, const std::atomic<bool>* stop) const
+{
+    return pykora::CharactersLostBySave(origin_.cutFrom, ToPath(path), stop);
 }
 
 bool RosterDocument::AddCharacter()

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ public:
     // Writes the rows (throws when the file cannot be written); the roster then counts as
     // unchanged.
     void Save(const QString& path);
+    // The characters a save to the path would lose: those past the limit of the file the
+    // rows were cut from, when the path is that file (see pykora::CharactersLostBySave).
+    std::size_t CharactersLostBySave(const QString& path, const std::atomic<bool>* stop = nullptr) const;
     // A new character at the end; false when the roster is full.
     bool AddCharacter();
     // The name of a row, as CP932 bytes; false for a row that does not exist.
@@ -181,6 +185,7 @@ private:
     struct Origin {
         QString fileName; // what the save dialog offers
         bool present = false; // a file was read or a character added: there is a roster to save
+        std::filesystem::path cutFrom; // the file the rows were read from when it held more than they
     };
 
     RosterLoadResult Read(const QString& path, bool adoptName, const QString& step, bool asSaved);

@@ -12,6 +12,7 @@
 #include "platform/MemoFill.h"
 #include "platform/OffLoop.h"
 #include "platform/Platform.h"
+#include "platform/UiTexts.h"
 #include "TextFile.h"
 
 #include <QLocale>
@@ -54,6 +55,14 @@ void MainWindow::FinishExclusionLoad()
     ++idleRuns_;
     if (std::optional<ExclusionView> view = load->Take())
         document_.SetExclusionList(std::move(*view));
+    // A list that puts nothing of its own in force would pass unseen: the memo shows either no
+    // entry or the initial ones. Said after what already stands on the status line.
+    const QString notice =
+        texts::FromCore(ExclusionFaultNotice(ExclusionFilePath(exclusionFolder_), load->Fault()));
+    if (!notice.isEmpty()) {
+        const QString standing = ui->StatusBar->currentMessage();
+        ui->StatusBar->showMessage(standing.isEmpty() ? notice : standing + QStringLiteral("　") + notice);
+    }
 }
 
 void MainWindow::ApplyExclusionList(const std::vector<std::string>& lines)

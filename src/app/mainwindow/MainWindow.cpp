@@ -603,6 +603,28 @@ void MainWindow::BtSaveClick()
     // The save dialog keeps the chosen path for its next showing.
     saveFileName_ = *path;
     openFileName_ = *path;
+    // A roster cut at the limit goes over the file it was cut from only when the player says
+    // so: the characters past the limit would be gone. A huge file is counted off the event
+    // loop, as it was read.
+    std::size_t lost = 0;
+    if (QFileInfo(*path).size() > kReadOffTheLoopBytes) {
+        const auto stop = std::make_shared<std::atomic<bool>>(false);
+        callOff_ = stop;
+        const auto done = qScopeGuard([this] { callOff_.reset(); });
+        RunOffTheEventLoop(this, [&] { lost = document_.CharactersLostBySave(*path, stop.get()); });
+        if (stop->load())
+            return;
+    } else {
+        lost = document_.CharactersLostBySave(*path);
+    }
+    if (lost > 0 &&
+        !platform_.AskYesNo(QStringLiteral("%1 には %2 人のキャラデータがあり、読み込んだのは最初の１００人だけです。\n"
+                                           "上書きすると１０１人目以降の %3 人分が失われます。\n\n上書きしますか？")
+                                .arg(QDir::toNativeSeparators(*path))
+                                .arg(lost + static_cast<std::size_t>(kMaxCharacters))
+                                .arg(lost),
+                            texts::ApplicationTitle()))
+        return;
     SaveRoster(*path);
 }
 
