@@ -438,21 +438,24 @@ private slots:
         platform->messages.clear();
 
         if (answer >= 0)
-            platform->questionAnswers.push_back(answer == 1);
+            platform->answers.push_back(answer == 1 ? 0 : 1);
         const QString file = path(target);
         AnswerFileDialog(file);
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
 
+        QVERIFY(platform->messages.isEmpty());
         if (asked) {
-            QCOMPARE(platform->messages.size(), 1);
-            const MessageRecord& question = platform->messages.first();
-            QVERIFY(question.question);
+            QCOMPARE(platform->questions.size(), 1);
+            const pykora::Question& question = platform->questions.first();
+            QCOMPARE(question.buttons, (QStringList{QStringLiteral("はい"), QStringLiteral("いいえ")}));
+            QCOMPARE(question.defaultButton, 1);
+            QCOMPARE(question.escapeButton, 1);
             QCOMPARE(question.title, QStringLiteral("ポムタロン乱数発生ツール"));
             QCOMPARE(question.text, QStringLiteral("%1 には 150 人のキャラデータがあり、読み込んだのは最初の１００人だけです。\n"
                                                    "上書きすると１０１人目以降の 50 人分が失われます。\n\n上書きしますか？")
                                         .arg(QDir::toNativeSeparators(file)));
         } else {
-            QVERIFY(platform->messages.isEmpty());
+            QVERIFY(platform->questions.isEmpty());
         }
         QTRY_VERIFY(window->isEnabled());
         const QString writtenTo = target == QStringLiteral("other.txt") ? file : big;
@@ -492,15 +495,15 @@ private slots:
         QCOMPARE(rows(), 100);
         AnswerFileDialog(big);
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
-        QCOMPARE(platform->messages.size(), 1);
-        QVERIFY(platform->messages.first().question);
+        QCOMPARE(platform->questions.size(), 1);
         QCOMPARE(ReadAll(big), NamedLines(150));
 
-        platform->messages.clear();
+        platform->questions.clear();
         QVERIFY(document->Redo());
         QCOMPARE(rows(), 3);
         AnswerFileDialog(big);
         QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QVERIFY(platform->questions.isEmpty());
         QVERIFY(platform->messages.isEmpty());
         QCOMPARE(ReadAll(big).count("\r\n"), 3);
     }

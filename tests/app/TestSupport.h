@@ -40,30 +40,18 @@ struct MessageRecord {
     QString text;
     QString title;
     bool error = false;
-    bool question = false;
 };
 
 // The platform as the tests see it: message boxes are recorded and answered at once (onMessage
-// runs while the box would be up), questions take the queued answers (the default いいえ when
-// none is left), file dialogs take the queued answers (Cancel when none is left), and pauses
-// are scaled.
+// runs while the box would be up), questions take the queued answers (Esc's when none is
+// left), file dialogs take the queued answers (Cancel when none is left), and pauses are
+// scaled.
 class RecordingPlatform : public pykora::Platform {
 public:
     void ShowInfo(const QString& text, const QString& title) override { Record({text, title, false}); }
     void ShowError(const QString& message) override
     {
         Record({pykora::ErrorBoxText(message), QStringLiteral("ポムタロン乱数発生ツール"), true});
-    }
-    bool AskYesNo(const QString& text, const QString& title) override
-    {
-        MessageRecord record{text, title};
-        record.question = true;
-        Record(record);
-        if (questionAnswers.empty())
-            return false;
-        const bool yes = questionAnswers.front();
-        questionAnswers.pop_front();
-        return yes;
     }
     std::optional<QString> GetOpenFileName(QWidget*, const pykora::FileDialogOptions& options) override
     {
@@ -94,7 +82,6 @@ public:
 
     QList<MessageRecord> messages;
     std::function<void(const MessageRecord&)> onMessage;
-    std::deque<bool> questionAnswers;
     std::deque<std::optional<QString>> fileAnswers;
     QList<pykora::FileDialogOptions> fileDialogs;
     QList<pykora::Question> questions;

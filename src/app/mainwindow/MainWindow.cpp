@@ -618,12 +618,15 @@ void MainWindow::BtSaveClick()
         lost = document_.CharactersLostBySave(*path);
     }
     if (lost > 0 &&
-        !platform_.AskYesNo(QStringLiteral("%1 には %2 人のキャラデータがあり、読み込んだのは最初の１００人だけです。\n"
-                                           "上書きすると１０１人目以降の %3 人分が失われます。\n\n上書きしますか？")
-                                .arg(QDir::toNativeSeparators(*path))
-                                .arg(lost + static_cast<std::size_t>(kMaxCharacters))
-                                .arg(lost),
-                            texts::ApplicationTitle()))
+        platform_.Ask({QStringLiteral("%1 には %2 人のキャラデータがあり、読み込んだのは最初の１００人だけです。\n"
+                                      "上書きすると１０１人目以降の %3 人分が失われます。\n\n上書きしますか？")
+                           .arg(QDir::toNativeSeparators(*path))
+                           .arg(lost + static_cast<std::size_t>(kMaxCharacters))
+                           .arg(lost),
+                       texts::ApplicationTitle(),
+                       {QStringLiteral("はい"), QStringLiteral("いいえ")},
+                       1,
+                       1}) != 0)
         return;
     SaveRoster(*path);
 }

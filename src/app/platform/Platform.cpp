@@ -37,15 +37,6 @@ void Platform::ShowInfo(const QString& text, const QString& title)
     box.exec();
 }
 
-bool Platform::AskYesNo(const QString& text, const QString& title)
-{
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, boxParent());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
-
 QString ErrorBoxText(const QString& message)
 {
     QString text = message;

@@ -56,9 +56,6 @@ public:
     // Asks the question (modal to the application); the index of the button chosen.
     virtual int Ask(const Question& question);
 
-    // A question with はい and いいえ (modal to the application); true for はい. いいえ is the
-    // default button and Esc's answer, so a hasty Enter changes nothing.
-    virtual bool AskYesNo(const QString& text, const QString& title);
 
     // The chosen path, or nothing when the user cancels.
     virtual std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
