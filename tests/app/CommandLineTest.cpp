@@ -494,7 +494,7 @@ private slots:
 
     // A later copy given a relative name hands the whole path, and the launcher's token, to
     // the running copy, whose window comes forward and opens the file; the later one ends
-    // with 1 and says nothing.
+    // with 1 and says where the file went.
     void aFileGivenToALaterCopyOpensInTheRunningOne()
     {
         const QString folder = path(QStringLiteral("ポム 太郎"));
@@ -513,9 +513,10 @@ private slots:
         const Run run = RunProgram({QStringLiteral("キャラ 一覧 (2).TXT")}, env, folder);
         QCOMPARE(run.code, 1);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err, QString());
         QCOMPARE(raised.count(), 1);
         QVERIFY(QFileInfo(raised.front().at(0).toString()) == QFileInfo(file));
+        QCOMPARE(run.err, QStringLiteral("pykora: %1 handed to the running copy to open\n")
+                              .arg(QDir::toNativeSeparators(raised.front().at(0).toString())));
         QCOMPARE(raised.front().at(1).toString(), QStringLiteral("token-of-the-launcher"));
         QTRY_COMPARE(rows(), 2);
         QVERIFY(QFileInfo(document->FileName()) == QFileInfo(file));

@@ -4,7 +4,9 @@
 // code 1); only a live copy holding the lock ever stops a start; a lock that names no live
 // copy is replaced and the check stays on; two users or two sessions never meet. What a
 // later copy sends arrives whole, and anything else on the socket is ignored.
+#include "program/InstanceLock.h"
 #include "program/SingleInstance.h"
+#include "platform/LocalSocket.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,7 +21,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,12 +37,17 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
+using pykora::InstanceLock;
 using pykora::SingleInstance;
 
 Q_DECLARE_METATYPE(SingleInstance::Start)
+Q_DECLARE_METATYPE(SingleInstance::Handover)
 
 namespace {
 
@@ -192,6 +202,9 @@ private slots:
 #endif
         // As a Wayland desktop starts a program: the token goes to the running copy.
         env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("kwin-1234_TIME5678"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(PYKORA_EXECUTABLE), {});
         QVERIFY(second.waitForStarted());
@@ -199,8 +212,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 60000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
-        // It was answered: nothing to complain of.
-        QCOMPARE(second.readAllStandardError(), QByteArray());
+        // It was answered, and says where the window went.
+        QCOMPARE(second.readAllStandardError(), QByteArray("pykora: brought the running copy to the front\n"));
         QTRY_COMPARE(raised.count(), 1);
         QCOMPARE(raised.front().at(0).toString(), QString());
         QCOMPARE(raised.front().at(1).toString(), QStringLiteral("kwin-1234_TIME5678"));
@@ -223,6 +236,10 @@ private slots:
             << "fresh" << SingleInstance::Start::AlreadyRunning;
         QTest::newRow("left by a dead copy") << "dead" << SingleInstance::Start::Alone;
         QTest::newRow("folder of the lock's name") << "folder" << SingleInstance::Start::Unguarded;
+        // Nothing at the lock's place keeps a start waiting, and what is not a file is replaced.
+        QTest::newRow("a FIFO") << "fifo" << SingleInstance::Start::Alone;
+        QTest::newRow("a link to a file elsewhere") << "link" << SingleInstance::Start::Alone;
+        QTest::newRow("a socket") << "socket" << SingleInstance::Start::Alone;
         QTest::newRow("folder that cannot be made") << "missing" << SingleInstance::Start::Unguarded;
         QTest::newRow("read-only folder") << "readonly" << SingleInstance::Start::Unguarded;
     }
@@ -277,6 +294,29 @@ private slots:
 #endif
         } else if (setup == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(lock));
+        } else if (setup == QLatin1String("fifo") || setup == QLatin1String("link") ||
+                   setup == QLatin1String("socket")) {
+#ifndef Q_OS_UNIX
+            QSKIP("Unix file types");
+#else
+            const QByteArray path = QFile::encodeName(lock);
+            if (setup == QLatin1String("fifo")) {
+                QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            } else if (setup == QLatin1String("link")) {
+                QVERIFY(WriteFile(dir->filePath(QStringLiteral("elsewhere.txt")), "keep me\n"));
+                QVERIFY(QFile::link(dir->filePath(QStringLiteral("elsewhere.txt")), lock));
+            } else {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                QVERIFY(fd >= 0);
+                sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                QVERIFY(static_cast<std::size_t>(path.size()) < sizeof address.sun_path);
+                std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+                const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                ::close(fd);
+                QCOMPARE(bound, 0);
+            }
+#endif
         } else if (setup == QLatin1String("missing")) {
             folder = QDir(folder).filePath(QStringLiteral("no/such"));
         } else if (setup == QLatin1String("readonly")) {
@@ -292,8 +332,15 @@ private slots:
         SingleInstance start(folder);
         QCOMPARE(start.Acquire(), expected);
         QCOMPARE(start.Problem().isEmpty(), expected != SingleInstance::Start::Unguarded);
-        if (setup == QLatin1String("dead")) {
+        if (setup == QLatin1String("dead") || setup == QLatin1String("fifo") || setup == QLatin1String("link") ||
+            setup == QLatin1String("socket")) {
             QCOMPARE(OwnerOf(lock), QCoreApplication::applicationPid());
+            QVERIFY(!QFileInfo(lock).isSymLink());
+        }
+        if (setup == QLatin1String("link")) {
+            QFile elsewhere(dir->filePath(QStringLiteral("elsewhere.txt")));
+            QVERIFY(elsewhere.open(QIODevice::ReadOnly));
+            QCOMPARE(elsewhere.readAll(), QByteArray("keep me\n"));
         }
         QFile::setPermissions(dir->path(), kUserOnly);
         if (standIn.state() != QProcess::NotRunning) {
@@ -588,6 +635,8 @@ private slots:
         FirstCopy first;
         QVERIFY(first.Started());
         first.instance.SetPeerTimeout(std::chrono::milliseconds(3000));
+        // None of them has had its time yet.
+        first.instance.SetSlotHold(std::chrono::hours(1));
 
         std::vector<std::unique_ptr<QLocalSocket>> silent;
         for (int i = 0; i < SingleInstance::kMaxPeers; ++i) {
@@ -606,6 +655,155 @@ private slots:
         QCOMPARE(first.raised.count(), 0);
 
         QVERIFY(first.HearsALaterCopy());
+    }
+
+    // Peers that hold every slot without a word give way to a later copy once they have had
+    // their time: the one heard longest goes first, the request is heard.
+    void aRequestTakesTheSlotOfAPeerThatSaidNothing()
+    {
+        FirstCopy first;
+        QVERIFY(first.Started());
+        first.instance.SetPeerTimeout(std::chrono::hours(1));
+        first.instance.SetSlotHold(std::chrono::milliseconds(0));
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < SingleInstance::kMaxPeers; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            QVERIFY(first.Connect(*silent.back()));
+            // Heard in the order they came.
+            QTRY_COMPARE(first.instance.PeersBeingHeard(), i + 1);
+        }
+        const QString file = QDir::temp().absoluteFilePath(QStringLiteral("名簿.txt"));
+        SingleInstance later(first.dir->path());
+        QCOMPARE(later.HandOver({file, QString()}), SingleInstance::Handover::Handed);
+        QTRY_COMPARE(first.raised.count(), 1);
+        QCOMPARE(first.raised.front().at(0).toString(), file);
+        QTRY_COMPARE(silent.front()->state(), QLocalSocket::UnconnectedState);
+        for (std::size_t i = 1; i < silent.size(); ++i)
+            QCOMPARE(silent[i]->state(), QLocalSocket::ConnectedState);
+    }
+
+    // A copy that has just taken the lock does not listen yet: a later copy keeps trying
+    // while the lock is held, and is heard once it listens.
+    void aLaterCopyWaitsUntilTheRunningOneListens()
+    {
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance later(dir->path());
+        // The lock of a copy still on its way up.
+        InstanceLock held(later.LockPath());
+        QCOMPARE(held.Take(), InstanceLock::Outcome::Taken);
+        later.SetConnectWait(std::chrono::minutes(2));
+
+        // It starts to listen a while after the later copy began to try.
+        std::atomic<bool> trying = false;
+        QByteArray heard;
+        const QString name = later.ServerName();
+        std::unique_ptr<QThread> listener(QThread::create([&] {
+            while (!trying)
+                QThread::msleep(10);
+            QThread::msleep(300);
+            pykora::LocalServer server;
+            QEventLoop loop;
+            QObject::connect(&server, &pykora::LocalServer::newConnection, &loop, [&] {
+                pykora::LocalSocket* peer = server.nextPendingConnection();
+                QObject::connect(peer, &pykora::LocalSocket::readyRead, &loop, [&, peer] {
+                    heard += peer->readAll();
+                    if (heard.endsWith("\nend\n")) {
+                        peer->write("ok\n");
+                        peer->disconnectFromServer();
+                    }
+                });
+                QObject::connect(peer, &pykora::LocalSocket::disconnected, &loop, &QEventLoop::quit);
+            });
+            QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
+            if (server.listen(name))
+                loop.exec();
+        }));
+        listener->start();
+        trying = true;
+        const QString file = QDir::temp().absoluteFilePath(QStringLiteral("山田.txt"));
+        const SingleInstance::Handover handed = later.HandOver({file, QString()});
+        QVERIFY(listener->wait(std::chrono::minutes(3)));
+        QCOMPARE(handed, SingleInstance::Handover::Handed);
+        QCOMPARE(SingleInstance::DecodeRequest(heard).value_or(SingleInstance::Request{}).file, file);
+    }
+
+    // Without a running copy to hear it, a later copy learns which of the two it is: none
+    // holds the lock (take its place), or one holds it and never answers.
+    void aHandOverWithNoOneToHearIt_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<SingleInstance::Handover>("expected");
+        QTest::newRow("no lock") << false << SingleInstance::Handover::NoCopy;
+        QTest::newRow("a lock held, no channel") << true << SingleInstance::Handover::NoAnswer;
+    }
+
+    void aHandOverWithNoOneToHearIt()
+    {
+        QFETCH(bool, held);
+        QFETCH(SingleInstance::Handover, expected);
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance later(dir->path());
+        later.SetConnectWait(std::chrono::milliseconds(300));
+        InstanceLock lock(later.LockPath());
+        if (held)
+            QCOMPARE(lock.Take(), InstanceLock::Outcome::Taken);
+        QCOMPARE(later.HandOver({}), expected);
+        // A look at the lock leaves it as it was.
+        QCOMPARE(InstanceLock(later.LockPath()).Take(),
+                 held ? InstanceLock::Outcome::Held : InstanceLock::Outcome::Taken);
+    }
+
+    // A copy that cannot listen must not hold the lock: every later copy would find it and
+    // never reach it. It runs without the check and leaves the lock to the next.
+    void aCopyThatCannotListenLeavesTheLock()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a pipe's name cannot be blocked here the way a socket's place can");
+#else
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        SingleInstance first(dir->path());
+        // A folder where the socket goes.
+        QVERIFY(QDir().mkdir(first.ServerName()));
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Unguarded);
+        QVERIFY2(first.Problem().contains(first.ServerName()), qPrintable(first.Problem()));
+        QCOMPARE(InstanceLock(first.LockPath()).Take(), InstanceLock::Outcome::Taken);
+#endif
+    }
+
+    // A runtime folder whose path is too long for a socket still holds a way in (on Linux, a
+    // name of no file), so a later copy reaches the running one.
+    void aLongFolderPathStillHearsLaterCopies()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a pipe's name does not depend on a folder's path");
+#else
+        const auto dir = JapaneseFolder();
+        QVERIFY(dir->isValid());
+        QString folder = dir->path();
+        while (QFile::encodeName(folder).size() < 120)
+            folder += QStringLiteral("/長いフォルダ名");
+        QVERIFY(QDir().mkpath(folder));
+        SingleInstance first(folder);
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+#ifdef Q_OS_LINUX
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
+        QVERIFY2(first.ServerName().startsWith(QLatin1Char('@')), qPrintable(first.ServerName()));
+        SingleInstance later(folder);
+        QCOMPARE(later.Acquire(), SingleInstance::Start::AlreadyRunning);
+        const QString file = QDir::temp().absoluteFilePath(QStringLiteral("名簿.txt"));
+        QVERIFY(later.NotifyRunning({file, QString()}));
+        QTRY_COMPARE(raised.count(), 1);
+        QCOMPARE(raised.front().at(0).toString(), file);
+#else
+        // No other way in here: the copy says so and runs alone, and the lock stays free.
+        QCOMPARE(first.Acquire(), SingleInstance::Start::Unguarded);
+        QVERIFY(!first.Problem().isEmpty());
+        QCOMPARE(InstanceLock(first.LockPath()).Take(), InstanceLock::Outcome::Taken);
+#endif
+#endif
     }
 
     // A copy from before the requests connects and closes without a word: still a call to

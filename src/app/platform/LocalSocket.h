@@ -96,7 +96,9 @@ private:
     QByteArray outbox_;
 };
 
-// Listens on a socket file; each connection waits in a queue until it is taken.
+// Listens on a socket file; each connection waits in a queue until it is taken. A name that
+// begins with '@' is, on Linux, an abstract socket: a name of no file, which any user may
+// reach, so the server checks who connects.
 class LocalServer : public QObject {
     Q_OBJECT
 
@@ -108,6 +110,8 @@ public:
 
     // Removes a socket file left by a server that is gone.
     static bool removeServer(const QString& name);
+    // Why listen() failed.
+    QString errorString() const { return error_; }
     // UserAccessOption: the socket file is the user's alone.
     void setSocketOptions(SocketOption options) { options_ = options; }
     bool listen(const QString& name);
@@ -124,6 +128,7 @@ private:
 
     int fd_ = -1;
     QString path_;
+    QString error_;
     SocketOption options_ = NoOptions;
     QSocketNotifier* notifier_ = nullptr;
     std::deque<LocalSocket*> pending_;

@@ -6,8 +6,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -26,15 +27,38 @@ constexpr qint64 kReadPerWake = 256 * 1024;
 // How long a server that ran out of descriptors rests before it accepts again.
 constexpr int kRestAfterExhaustionMs = 100;
 
-std::optional<sockaddr_un> AddressOf(const QString& name)
-{
-    const QByteArray path = QFile::encodeName(name);
+// How many connections one wake-up takes at most, so that a flood of them cannot hold the
+// event loop; the rest wake it again at its next turn.
+constexpr int kAcceptPerWake = 16;
+
+struct Address {
     sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+    socklen_t size = 0;
+    bool abstract = false;
+};
+
+std::optional<Address> AddressOf(const QString& name)
+{
+    Address result;
+    result.address.sun_family = AF_UNIX;
+    QByteArray path;
+#ifdef __linux__
+    // An abstract name: a leading zero byte, then the name, its length counted exactly.
+    if (name.startsWith(QLatin1Char('@'))) {
+        result.abstract = true;
+        path = '\0' + name.mid(1).toUtf8();
+    }
+#endif
+    if (!result.abstract)
+        path = QFile::encodeName(name);
+    if (path.size() <= (result.abstract ? 1 : 0) ||
+        static_cast<std::size_t>(path.size()) >= sizeof result.address.sun_path)
         return std::nullopt;
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-    return address;
+    std::memcpy(result.address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    result.size = result.abstract
+                      ? static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<std::size_t>(path.size()))
+                      : static_cast<socklen_t>(sizeof result.address);
+    return result;
 }
 
 #ifndef __linux__
@@ -95,7 +119,7 @@ void LocalSocket::connectToServer(const QString& name)
 {
     if (state_ != UnconnectedState)
         return;
-    const std::optional<sockaddr_un> address = AddressOf(name);
+    const std::optional<Address> address = AddressOf(name);
     if (!address)
         return Fail(ServerNotFoundError, ENAMETOOLONG);
     const int fd = NewSocket();
@@ -103,7 +127,7 @@ void LocalSocket::connectToServer(const QString& name)
         return Fail(SocketResourceError, errno);
     int result;
     do
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->size);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         const int code = errno;
@@ -270,6 +294,8 @@ LocalServer::~LocalServer()
 
 bool LocalServer::removeServer(const QString& name)
 {
+    if (name.startsWith(QLatin1Char('@')))
+        return true;  // an abstract name goes with its socket
     return QFile::remove(name);
 }
 
@@ -277,25 +303,34 @@ bool LocalServer::listen(const QString& name)
 {
     if (fd_ >= 0)
         return false;
-    const std::optional<sockaddr_un> address = AddressOf(name);
-    if (!address)
+    const auto fail = [this](int code) {
+        error_ = QString::fromLocal8Bit(std::strerror(code));
         return false;
+    };
+    const std::optional<Address> address = AddressOf(name);
+    if (!address)
+        return fail(ENAMETOOLONG);
     const int fd = NewSocket();
     if (fd < 0)
-        return false;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        return fail(errno);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address->address), address->size) != 0) {
+        const int code = errno;
         ::close(fd);
-        return false;
+        return fail(code);
     }
     // Connecting takes write access to the file. The folder it lives in is the user's own
     // already; the file is made so too.
-    if ((options_ == UserAccessOption && ::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0) ||
+    if ((!address->abstract && options_ == UserAccessOption &&
+         ::chmod(address->address.sun_path, S_IRUSR | S_IWUSR) != 0) ||
         ::listen(fd, SOMAXCONN) != 0) {
-        ::unlink(address->sun_path);
+        const int code = errno;
+        if (!address->abstract)
+            ::unlink(address->address.sun_path);
         ::close(fd);
-        return false;
+        return fail(code);
     }
     fd_ = fd;
+    error_.clear();
     path_ = name;
     notifier_ = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &LocalServer::Accept);
@@ -311,7 +346,7 @@ void LocalServer::close()
     notifier_ = nullptr;
     ::close(fd_);
     fd_ = -1;
-    QFile::remove(path_);
+    removeServer(path_);
     path_.clear();
     // Connections never taken are dropped; those taken belong to whoever took them.
     for (LocalSocket* socket : pending_)
@@ -330,7 +365,7 @@ LocalSocket* LocalServer::nextPendingConnection()
 
 void LocalServer::Accept()
 {
-    for (;;) {
+    for (int taken = 0; taken < kAcceptPerWake; ++taken) {
         const int fd = AcceptOne(fd_);
         if (fd >= 0) {
             auto* socket = new LocalSocket(this);
@@ -338,8 +373,10 @@ void LocalServer::Accept()
             pending_.push_back(socket);
             continue;
         }
-        if (errno == EINTR || errno == ECONNABORTED)
+        if (errno == EINTR || errno == ECONNABORTED) {
+            --taken;
             continue;
+        }
         // Out of descriptors: the waiting connection would wake us at once, again and again.
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
             notifier_->setEnabled(false);

@@ -237,6 +237,19 @@ void ComeForward(QWidget* window, const QString& activationToken)
         QApplication::alert(target);
 }
 
+// What a later copy says when the running one took its request: the player who started it
+// from a terminal sees where the window went.
+QString HandedOverText(const QString& file, bool japanese)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    if (japanese) {
+        return file.isEmpty() ? QStringLiteral("pykora: 起動している Pykora を前面に出しました\n")
+                              : QStringLiteral("pykora: %1 を起動している Pykora で開きます\n").arg(name);
+    }
+    return file.isEmpty() ? QStringLiteral("pykora: brought the running copy to the front\n")
+                          : QStringLiteral("pykora: %1 handed to the running copy to open\n").arg(name);
+}
+
 void ServeLaterCopies(SingleInstance& instance, MainWindow& window)
 {
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
@@ -383,16 +396,17 @@ int RunPykora(int argc, char** argv)
     // this copy running, a signal waits in the handler's pipe until the window can close.
     CloseSignals closeSignals;
     SingleInstance instance;
-    switch (instance.Acquire()) {
-    case SingleInstance::Start::Alone:
+    switch (instance.StartOrHandOver({given.file, activationToken})) {
+    case SingleInstance::Outcome::Running:
         break;
-    case SingleInstance::Start::AlreadyRunning:
-        if (!instance.NotifyRunning({given.file, activationToken})) {
-            Print(stderr, japanese ? QStringLiteral("pykora: 起動している Pykora が応答しません\n")
-                                   : QStringLiteral("pykora: the running copy did not answer\n"));
-        }
+    case SingleInstance::Outcome::Handed:
+        Print(stderr, HandedOverText(given.file, japanese));
         return 1;
-    case SingleInstance::Start::Unguarded:
+    case SingleInstance::Outcome::NoAnswer:
+        Print(stderr, japanese ? QStringLiteral("pykora: 起動している Pykora が応答しません\n")
+                               : QStringLiteral("pykora: the running copy did not answer\n"));
+        return 1;
+    case SingleInstance::Outcome::RunningUnguarded:
         // Never lock the user out over a lock: start, and say why there is no check.
         std::fprintf(stderr, "pykora: starting without the single-instance check (%s)\n",
                      qUtf8Printable(instance.Problem()));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/SingleInstance.h"
 
+#include "program/InstanceLock.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,15 +29,10 @@
 #include <windows.h>
 #include <sddl.h>
 #elif defined(Q_OS_UNIX)
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
-#if defined(Q_OS_DARWIN)
-#include <libproc.h>
-#endif
 #endif
 
 namespace pykora {
@@ -116,94 +115,8 @@ QString CurrentUser()
 }
 #endif
 
-bool IsPid(qint64 pid)
-{
-#ifdef Q_OS_WIN
-    return pid > 0 && pid <= std::numeric_limits<DWORD>::max();
-#else
-    return pid > 0 && pid <= std::numeric_limits<pid_t>::max();
-#endif
-}
-
-// The file name of the program a live process runs; empty when the process is gone or the
-// system does not tell (another user's process).
-QString ProgramOfProcess(qint64 pid)
-{
-    if (!IsPid(pid))
-        return {};
-#if defined(Q_OS_WIN)
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!process)
-        return {};
-    QString program;
-    DWORD code = 0;
-    if (GetExitCodeProcess(process, &code) && code == STILL_ACTIVE) {
-        std::vector<wchar_t> path(32768);
-        DWORD length = static_cast<DWORD>(path.size());
-        if (QueryFullProcessImageNameW(process, 0, path.data(), &length))
-            program = QFileInfo(QDir::fromNativeSeparators(
-                                    QString::fromWCharArray(path.data(), static_cast<int>(length))))
-                          .fileName()
-                          .toCaseFolded();
-    }
-    CloseHandle(process);
-    return program;
-#elif defined(Q_OS_LINUX)
-    QString path = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    // A program replaced while it runs (an upgrade) is still the same program.
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (path.endsWith(deleted))
-        path.chop(deleted.size());
-    return QFileInfo(path).fileName();
-#elif defined(Q_OS_DARWIN)
-    char path[PROC_PIDPATHINFO_MAXSIZE];
-    if (proc_pidpath(static_cast<int>(pid), path, sizeof path) <= 0)
-        return {};
-    return QFileInfo(QFile::decodeName(path)).fileName();
-#else
-    return {};
-#endif
-}
-
-// Whether the lock names a live process that runs this program.
-bool NamesLiveCopy(const QLockFile& lock)
-{
-    qint64 pid = 0;
-    // A process that has ended, or another user's, tells no program.
-    if (!lock.getLockInfo(&pid, nullptr, nullptr))
-        return false;
-    // This very process has not taken the lock: it names an earlier process whose number
-    // has come round again (after a restart, or under Wine), and is stale.
-    if (pid == QCoreApplication::applicationPid())
-        return false;
-    const QString program = ProgramOfProcess(pid);
-    return !program.isEmpty() && program == ProgramOfProcess(QCoreApplication::applicationPid());
-}
-
-// Whether a process has the lock file open as its owner: QLockFile keeps it locked against
-// others (Unix) or open for writing and not to be shared (Windows) until its owner ends.
-bool IsHeldOpen(const QString& path)
-{
-#if defined(Q_OS_WIN)
-    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-                              GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(file);
-    return false;
-#elif defined(Q_OS_UNIX)
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
+// How long a later copy rests between tries while the running copy cannot hear it yet.
+constexpr unsigned long kRetryMs = 50;
 
 // The request's lines and the running copy's answer.
 const QByteArray kFirstLine = QByteArrayLiteral("pykora-request 1");
@@ -300,15 +213,6 @@ bool IsSameUser(LocalSocket& peer)
 #endif
 }
 
-QString LockErrorText(QLockFile::LockError error)
-{
-    switch (error) {
-    case QLockFile::LockFailedError: return QStringLiteral("it names no running copy and cannot be replaced");
-    case QLockFile::PermissionError: return QStringLiteral("no permission to create it");
-    default: return QStringLiteral("it cannot be created or written");
-    }
-}
-
 }  // namespace
 
 QString SingleInstance::UserFolder()
@@ -374,7 +278,20 @@ QString SingleInstance::ServerName() const
 #ifdef Q_OS_WIN
     return name_;
 #else
-    return folder_.isEmpty() ? QString() : QDir(folder_).filePath(name_ + QStringLiteral(".socket"));
+    if (folder_.isEmpty())
+        return {};
+    const QString path = QDir(folder_).filePath(name_ + QStringLiteral(".socket"));
+#ifdef Q_OS_LINUX
+    // A socket's path has room for about a hundred bytes. Past that, Linux offers a name of no
+    // file, which every user could reach: the user's number and a hash of the path tell it
+    // apart, and each end checks that the other is this user.
+    if (static_cast<std::size_t>(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path)) {
+        const QByteArray hash =
+            QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex().left(32);
+        return QStringLiteral("@pykora-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(hash));
+    }
+#endif
+    return path;
 #endif
 }
 
@@ -384,71 +301,102 @@ SingleInstance::Start SingleInstance::Acquire()
         problem_ = QStringLiteral("no folder of the user's own for the single-instance lock");
         return Start::Unguarded;
     }
-    const QString lockPath = LockPath();
-    lock_ = std::make_unique<QLockFile>(lockPath);
-    // Never stale by age while its owner lives; a dead owner's lock is taken over.
-    lock_->setStaleLockTime(0);
-    // A stale lock is replaced and the lock taken again; another copy starting at the same
-    // moment may win that race, which the next round sees.
-    constexpr int kRounds = 3;
-    bool locked = false;
-    for (int round = 0; round < kRounds; ++round) {
-        if (lock_->tryLock(0)) {
-            locked = true;
-            break;
-        }
-        if (lock_->error() != QLockFile::LockFailedError)
-            break;
-        // A copy that runs, or one that is just writing its lock and so names no one yet.
-        if (IsHeldOpen(lockPath) || NamesLiveCopy(*lock_))
-            return Start::AlreadyRunning;
-        // Stale: left by a crash, cut short, or spoilt. Qt refuses to remove a lock that its
-        // owner still holds, so a copy that took it a moment ago keeps it.
-        if (!lock_->removeStaleLockFile() && QFileInfo::exists(lockPath)) {
-            if (IsHeldOpen(lockPath))
-                return Start::AlreadyRunning;
-            break;  // a folder of that name, a file that may not be removed
-        }
-    }
-    if (!locked) {
-        problem_ = QStringLiteral("lock file %1: %2")
-                       .arg(QDir::toNativeSeparators(lockPath), LockErrorText(lock_->error()));
-        lock_.reset();
+    if (server_)
+        return Start::Alone;
+    if (!lock_)
+        lock_ = std::make_unique<InstanceLock>(LockPath());
+    switch (lock_->Take()) {
+    case InstanceLock::Outcome::Held: return Start::AlreadyRunning;
+    case InstanceLock::Outcome::Failed:
+        problem_ = QStringLiteral("lock file %1: %2").arg(QDir::toNativeSeparators(LockPath()), lock_->Problem());
         return Start::Unguarded;
+    case InstanceLock::Outcome::Taken: break;
     }
+    return Listen();
+}
 
+SingleInstance::Start SingleInstance::Listen()
+{
     const QString name = ServerName();
     LocalServer::removeServer(name);
-    server_ = new LocalServer(this);
+    auto server = std::make_unique<LocalServer>(this);
     // Only this user may reach the running copy: on Unix the socket lives in a folder of the
-    // user's own and is the user's alone; on Windows the pipe admits the user alone.
-    server_->setSocketOptions(LocalServer::UserAccessOption);
-    if (server_->listen(name)) {
-        connect(server_, &LocalServer::newConnection, this, [this] {
-            while (LocalSocket* peer = server_->nextPendingConnection())
-                Hear(peer);
-        });
+    // user's own and is the user's alone, or each connection's user is checked; on Windows
+    // the pipe admits the user alone.
+    server->setSocketOptions(LocalServer::UserAccessOption);
+    if (!server->listen(name)) {
+        problem_ = QStringLiteral("later copies cannot reach this one at %1: %2")
+                       .arg(QDir::toNativeSeparators(name), server->errorString());
+        lock_->Release();
+        return Start::Unguarded;
     }
+    server_ = server.release();
+    connect(server_, &LocalServer::newConnection, this, [this] {
+        while (LocalSocket* peer = server_->nextPendingConnection())
+            Hear(peer);
+    });
     return Start::Alone;
+}
+
+struct SingleInstance::Hearing {
+    QPointer<LocalSocket> peer;
+    std::chrono::steady_clock::time_point since;
+    QByteArray bytes;
+    bool finished = false;  // answered, cut off or closed
+};
+
+bool SingleInstance::MakeRoom()
+{
+    if (static_cast<int>(hearings_.size()) < kMaxPeers)
+        return true;
+    // A later copy says everything at once; one that has said too little for a while is
+    // likely no later copy at all, and gives its place to a new one.
+    const std::shared_ptr<Hearing> oldest = hearings_.front();
+    if (std::chrono::steady_clock::now() - oldest->since < slotHold_)
+        return false;
+    oldest->finished = true;
+    hearings_.erase(hearings_.begin());
+    if (oldest->peer) {
+        oldest->peer->abort();
+        oldest->peer->deleteLater();
+    }
+    return true;
+}
+
+void SingleInstance::Raise(const QString& file, const QString& token)
+{
+    // A bare call to come forward (a copy from before the requests) is one of a kind: many
+    // at once, as from a peer that connects and closes in a loop, are one.
+    if (file.isEmpty() && token.isEmpty()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (lastBareRaise_ != std::chrono::steady_clock::time_point{} &&
+            now - lastBareRaise_ < std::chrono::milliseconds(500))
+            return;
+        lastBareRaise_ = now;
+    }
+    emit activationRequested(file, token);
 }
 
 void SingleInstance::Hear(LocalSocket* peer)
 {
-    if (peers_ >= kMaxPeers || !IsSameUser(*peer)) {
+    if (!IsSameUser(*peer) || !MakeRoom()) {
         peer->abort();
         peer->deleteLater();
         return;
     }
-    ++peers_;
-    connect(peer, &QObject::destroyed, this, [this] { --peers_; });
+    auto heard = std::make_shared<Hearing>();
+    heard->peer = peer;
+    heard->since = std::chrono::steady_clock::now();
+    hearings_.push_back(heard);
 
-    struct Heard {
-        QByteArray bytes;
-        bool finished = false;  // answered, cut off or closed
-    };
-    auto heard = std::make_shared<Heard>();
-    const auto cutOff = [peer, heard] {
+    const auto done = [this, heard] {
         heard->finished = true;
+        const auto at = std::find(hearings_.begin(), hearings_.end(), heard);
+        if (at != hearings_.end())
+            hearings_.erase(at);
+    };
+    const auto cutOff = [peer, done] {
+        done();
         peer->abort();
         peer->deleteLater();
     };
@@ -458,7 +406,7 @@ void SingleInstance::Hear(LocalSocket* peer)
     connect(timer, &QTimer::timeout, peer, cutOff);
     timer->start(peerTimeout_);
 
-    const auto read = [this, peer, heard, cutOff] {
+    const auto read = [this, peer, heard, cutOff, done] {
         if (heard->finished) {
             peer->readAll();
             return;
@@ -476,19 +424,19 @@ void SingleInstance::Hear(LocalSocket* peer)
             at + end.size() == heard->bytes.size() ? DecodeRequest(heard->bytes) : std::nullopt;
         if (!request)
             return cutOff();
-        heard->finished = true;
+        done();
         peer->write(kAnswer);
         peer->disconnectFromServer();
-        emit activationRequested(request->file, request->token);
+        Raise(request->file, request->token);
     };
-    const auto closed = [this, peer, heard, read] {
+    const auto closed = [this, peer, heard, read, done] {
         // What came with the close.
         if (!heard->finished && peer->bytesAvailable() > 0)
             read();
         // A copy from before the requests connects and closes without a word.
         if (!heard->finished && heard->bytes.isEmpty())
-            emit activationRequested(QString(), QString());
-        heard->finished = true;
+            Raise(QString(), QString());
+        done();
         peer->deleteLater();
     };
     connect(peer, &LocalSocket::readyRead, this, read);
@@ -500,31 +448,30 @@ void SingleInstance::Hear(LocalSocket* peer)
         closed();
 }
 
-bool SingleInstance::NotifyRunning(const Request& request)
+SingleInstance::Sent SingleInstance::SendOnce(const QByteArray& message)
 {
-    Request sent = request;
-    // The token is a courtesy: one that may not travel is left out, the request still goes.
-    if (!IsUsableToken(sent.token))
-        sent.token.clear();
-    const QByteArray message = EncodeRequest(sent);
-    if (message.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    // Windows lets a program that was not started just now take the foreground only when the
-    // one that has it allows it; this copy, started by the user, does.
-    AllowSetForegroundWindow(ASFW_ANY);
-#endif
     // Served by an event loop of its own, not by blocking calls: the running copy may live in
     // this very process (a test), and Windows pipes do their work in the event loop.
     LocalSocket socket;
     QEventLoop loop;
     QByteArray answer;
+    bool reached = false;
+    bool stranger = false;
     bool over = false;
     const auto finish = [&] {
         over = true;
         loop.quit();
     };
-    connect(&socket, &LocalSocket::connected, &loop, [&] { socket.write(message); });
+    connect(&socket, &LocalSocket::connected, &loop, [&] {
+        // Where anyone could have made the socket, the request goes to this user alone.
+        if (!IsSameUser(socket)) {
+            stranger = true;
+            socket.abort();
+            return finish();
+        }
+        reached = true;
+        socket.write(message);
+    });
     connect(&socket, &LocalSocket::readyRead, &loop, [&] {
         answer += socket.read(kAnswer.size() - answer.size());
         if (answer.size() == kAnswer.size())
@@ -546,7 +493,70 @@ bool SingleInstance::NotifyRunning(const Request& request)
         loop.exec();
     if (socket.state() == LocalSocket::ConnectedState)
         socket.disconnectFromServer();
-    return answer == kAnswer;
+    if (answer == kAnswer)
+        return Sent::Answered;
+    // Not reached, or turned away without a word: worth another try while a copy runs.
+    if (!stranger && (!reached || (answer.isEmpty() && socket.state() == LocalSocket::UnconnectedState)))
+        return Sent::NotHeard;
+    return Sent::NoAnswer;
+}
+
+SingleInstance::Handover SingleInstance::HandOver(const Request& request)
+{
+    Request sent = request;
+    // The token is a courtesy: one that may not travel is left out, the request still goes.
+    if (!IsUsableToken(sent.token))
+        sent.token.clear();
+    const QByteArray message = EncodeRequest(sent);
+    if (message.isEmpty())
+        return Handover::NoAnswer;
+#ifdef Q_OS_WIN
+    // Windows lets a program that was not started just now take the foreground only when the
+    // one that has it allows it; this copy, started by the user, does.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
+    const auto deadline = std::chrono::steady_clock::now() + connectWait_;
+    for (;;) {
+        switch (SendOnce(message)) {
+        case Sent::Answered: return Handover::Handed;
+        case Sent::NoAnswer: return Handover::NoAnswer;
+        case Sent::NotHeard: break;
+        }
+        if (folder_.isEmpty())
+            return Handover::NoCopy;
+        // Whether a copy still holds the lock: a look that takes it for a moment and lets go.
+        {
+            InstanceLock look(LockPath());
+            switch (look.Take()) {
+            case InstanceLock::Outcome::Taken: return Handover::NoCopy;
+            case InstanceLock::Outcome::Failed: return Handover::NoAnswer;
+            case InstanceLock::Outcome::Held: break;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Handover::NoAnswer;
+        QThread::msleep(kRetryMs);
+    }
+}
+
+SingleInstance::Outcome SingleInstance::StartOrHandOver(const Request& request)
+{
+    // Each round ends with this copy running or handing over, unless the lock changes hands
+    // between the two looks; then the next round looks again.
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        switch (Acquire()) {
+        case Start::Alone: return Outcome::Running;
+        case Start::Unguarded: return Outcome::RunningUnguarded;
+        case Start::AlreadyRunning: break;
+        }
+        switch (HandOver(request)) {
+        case Handover::Handed: return Outcome::Handed;
+        case Handover::NoAnswer: return Outcome::NoAnswer;
+        case Handover::NoCopy: break;
+        }
+    }
+    return Outcome::NoAnswer;
 }
 
 QByteArray SingleInstance::EncodeRequest(const Request& request)

@@ -4,15 +4,17 @@
 #include "platform/LocalSocket.h"
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pykora {
+
+class InstanceLock;
 
 // Lets one copy of the program run per user session. The first copy holds a lock file in a
 // folder of the user's own and listens on a local socket named like it; a later copy finds
@@ -20,7 +22,8 @@ namespace pykora {
 // launcher's activation token; open a file) and ends. A lock that names
 // no live copy (one that crashed, or a file cut short or spoilt) is stale: the next start
 // replaces it and keeps the check. Only trouble with the folder itself (it cannot be made
-// or written) makes the program run without the check, never keeps the user from starting.
+// or written, or holds no socket) makes the program run without the check, never keeps the
+// user from starting.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -48,9 +51,29 @@ public:
         QString token;
     };
 
+    // Takes the lock and listens for later copies. Alone only with both: a copy that holds
+    // the lock but cannot be reached would turn every later start away, so when no channel
+    // can be made the lock goes again and the start is Unguarded.
     Start Acquire();
-    // Hands the request to the running copy; true when it answered that it took it.
-    bool NotifyRunning(const Request& request = {});
+
+    enum class Handover {
+        Handed,     // the running copy answered that it took the request
+        NoAnswer,   // a running copy holds the lock but did not take the request in time
+        NoCopy,     // no copy holds the lock (any more)
+    };
+    // Hands the request to the running copy. A copy that has just taken the lock may not
+    // listen yet, and one flooded by others may turn a request away: while the lock stays
+    // held, the request is sent again for up to SetConnectWait().
+    Handover HandOver(const Request& request);
+    // HandOver() that was answered.
+    bool NotifyRunning(const Request& request = {}) { return HandOver(request) == Handover::Handed; }
+
+    // What a start comes to: this copy runs (with the check or without), or a running copy
+    // took the request or did not answer. When the running copy ends while a later one hands
+    // it the request, the later one takes its place.
+    enum class Outcome { Running, RunningUnguarded, Handed, NoAnswer };
+    Outcome StartOrHandOver(const Request& request);
+
     QString Problem() const { return problem_; }
 
     // The request as it travels: ASCII lines, each value percent-encoded UTF-8,
@@ -66,16 +89,22 @@ public:
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
     static constexpr qsizetype kMaxTokenLength = 1024;
     static constexpr qsizetype kMaxPathLength = 4096;
-    // Later copies heard at once; one more is turned away until one of them is done.
+    // Later copies heard at once. One more takes the place of the one heard longest, once
+    // that one has had SetSlotHold() to say everything; before that it is turned away.
     static constexpr int kMaxPeers = 8;
+    void SetSlotHold(std::chrono::milliseconds hold) { slotHold_ = hold; }
+    int PeersBeingHeard() const { return static_cast<int>(hearings_.size()); }
     // How long a later copy has to say everything; it is cut off after that.
     void SetPeerTimeout(std::chrono::milliseconds timeout) { peerTimeout_ = timeout; }
     // How long a later copy waits for the running one's answer.
     void SetAnswerTimeout(std::chrono::milliseconds timeout) { answerTimeout_ = timeout; }
+    // How long a later copy keeps trying while the lock is held and no one hears it.
+    void SetConnectWait(std::chrono::milliseconds wait) { connectWait_ = wait; }
 
     QString LockPath() const;
-    // The name the running copy listens on: a socket in the folder on Unix; a pipe name on
-    // Windows, where pipes are one namespace for the whole machine.
+    // The name the running copy listens on: a socket in the folder on Unix (on Linux an
+    // abstract socket named after it when the folder's path is too long for a socket); a pipe
+    // name on Windows, where pipes are one namespace for the whole machine.
     QString ServerName() const;
 
     // Unix: the runtime folder, else a folder in the user's cache made with access for the
@@ -100,18 +129,32 @@ signals:
     void activationRequested(const QString& file, const QString& token);
 
 private:
+    struct Hearing;
+    enum class Sent { Answered, NotHeard, NoAnswer };
+
+    Start Listen();
+    // One try at handing a message over.
+    Sent SendOnce(const QByteArray& message);
     // Reads a later copy's request: bounded in size and time, ignored unless well-formed,
     // answered "ok" when taken.
     void Hear(LocalSocket* peer);
+    // Whether there is a slot for one more later copy, made by cutting off the one heard
+    // longest when it has had its time.
+    bool MakeRoom();
+    void Raise(const QString& file, const QString& token);
 
     QString folder_;
     QString name_;
     QString problem_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<InstanceLock> lock_;
     LocalServer* server_ = nullptr;
-    int peers_ = 0;
+    // The later copies being heard, the one heard longest first.
+    std::vector<std::shared_ptr<Hearing>> hearings_;
+    std::chrono::steady_clock::time_point lastBareRaise_{};
     std::chrono::milliseconds peerTimeout_{5000};
+    std::chrono::milliseconds slotHold_{250};
     std::chrono::milliseconds answerTimeout_{10000};
+    std::chrono::milliseconds connectWait_{5000};
 };
 
 }  // namespace pykora
