@@ -212,8 +212,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 60000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
-        // It was answered, and says where the window went.
-        QCOMPARE(second.readAllStandardError(), QByteArray("pykora: brought the running copy to the front\n"));
+        // It was answered, and says where the window went (on Windows in text mode, CR LF).
+        QCOMPARE(second.readAllStandardError().replace("\r\n", "\n"),
+                 QByteArray("pykora: brought the running copy to the front\n"));
         QTRY_COMPARE(raised.count(), 1);
         QCOMPARE(raised.front().at(0).toString(), QString());
         QCOMPARE(raised.front().at(1).toString(), QStringLiteral("kwin-1234_TIME5678"));
