@@ -34,7 +34,9 @@ bool IsAsciiBlank(char c)
 char32_t CodePointOfPair(std::string_view pair)
 {
     const std::string utf8 = DecodeCp932(pair);
-    const auto byte = [&](std::size_t at) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[at])); };
+    const auto byte = [&](std::size_t at) {
+        return static_cast<char32_t>(static_cast<unsigned char>(utf8[at]));
+    };
     // Every double-byte character lies in the Basic Multilingual Plane: two or three bytes.
     if (utf8.size() == 2 && (byte(0) & 0xE0) == 0xC0)
         return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);

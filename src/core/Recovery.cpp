@@ -317,7 +317,8 @@ std::filesystem::path ReleaseBeforeSaveCopy(const std::filesystem::path& path)
     if (!parts || !parts->beforeSave || !IsOwnCopy(path))
         return path;
     const std::filesystem::path folder = path.parent_path();
-    std::filesystem::path target = folder / PathOf(ComposeName(parts->stamp, false, parts->number, parts->roster));
+    std::filesystem::path target =
+        folder / PathOf(ComposeName(parts->stamp, false, parts->number, parts->roster));
     for (long n = 2; Taken(target); ++n)
         target = folder / PathOf(ComposeName(parts->stamp, false, n, parts->roster));
     return RenameWithoutReplacing(path, target) ? target : path;

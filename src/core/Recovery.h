@@ -45,8 +45,9 @@ enum class RecoveryCopyKind {
 };
 
 // Writes the roster's bytes as a new copy named by the local time (with a number when that
-// name is taken) and by the name of rosterFile, the roster's file, when it has one, through the safe save, in a folder of the user's alone and readable by the
-// user alone, then removes the oldest copies of unsaved rosters so that kRecoveryCopiesKept
+// name is taken) and by the name of rosterFile, the roster's file, when it has one, through
+// the safe save, in a folder of the user's alone and readable by the user alone, then
+// removes the oldest copies of unsaved rosters so that kRecoveryCopiesKept
 // remain. Copies whose time lies in the future (a clock set back, a clock kept in local time
 // by another system) count as the oldest. Never removed: the one just written, those in
 // keep (copies a running program still holds for unsaved changes), and the before-save

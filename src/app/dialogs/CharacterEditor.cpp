@@ -25,7 +25,6 @@ namespace {
 
 const QColor kFuchsia(255, 0, 255);
 
-
 // Five plain decimal digits; signs, blanks and other notations do not convert.
 bool IsWellFormedNumber(const QString& text)
 {
@@ -223,7 +222,8 @@ bool CharacterEditor::eventFilter(QObject* watched, QEvent* event)
             break;
         // Shortcuts (paste, copy, select all, undo) type nothing; AltGr, which some systems
         // send as Ctrl+Alt, types.
-        if ((key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !(key->modifiers() & Qt::AltModifier))
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
             break;
         if (!typed.isEmpty() && !EdOrbNoKeyPress(typed))
             return true;

@@ -168,7 +168,8 @@ std::filesystem::path RecoveryKeeper::WriteNow()
     if (folder_.empty() || !document_.IsModified())
         return {};
     try {
-        TakeCopy(RewriteRecoveryCopy(folder_, copy_, document_.RosterBytes(), std::time(nullptr), Kept(), RosterFile()));
+        TakeCopy(
+            RewriteRecoveryCopy(folder_, copy_, document_.RosterBytes(), std::time(nullptr), Kept(), RosterFile()));
         Succeeded();
         return copy_;
     } catch (const std::exception& error) {
@@ -188,8 +189,8 @@ std::filesystem::path RecoveryKeeper::WriteNowAnywhere()
         return {};
     }
     try {
-        const std::filesystem::path copy = WriteRecoveryCopy(fallback_, document_.RosterBytes(), std::time(nullptr), {},
-                                                             RecoveryCopyKind::Unsaved, RosterFile());
+        const std::filesystem::path copy = WriteRecoveryCopy(
+            fallback_, document_.RosterBytes(), std::time(nullptr), {}, RecoveryCopyKind::Unsaved, RosterFile());
         emit copyStarted(copy, document_.FileName());
         std::fprintf(stderr, "pykora: the recovery copy went to %s instead\n", qUtf8Printable(FromPath(copy)));
         return copy;

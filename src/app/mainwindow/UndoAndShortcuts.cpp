@@ -255,8 +255,12 @@ void MainWindow::SetUpListMenu()
         menuRow_ = QPersistentModelIndex(clicked.isValid() ? clicked : list->currentIndex());
         ShowListMenu(list->viewport()->mapToGlobal(at));
     });
-    // Back to the result line once the roster changes again.
-    connect(&document_, &RosterDocument::statusChanged, ui->StatusBar, &QStatusBar::clearMessage);
+    // Back to the result line once the roster changes again. A run's own note stays until the
+    // run ends, also when the run's start takes a check's counts off the line.
+    connect(&document_, &RosterDocument::statusChanged, ui->StatusBar, [this] {
+        if (!document_.Generating())
+            ui->StatusBar->clearMessage();
+    });
     connect(&document_, &RosterDocument::historyChanged, ui->StatusBar, &QStatusBar::clearMessage);
 }
 
