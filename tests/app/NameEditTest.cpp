@@ -389,7 +389,9 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list()->viewport(), &event);
         QTRY_VERIFY(menu->isVisible());
-        QVERIFY(!menu->findChild<QAction*>(QStringLiteral("RenameAction"))->isEnabled());
+        auto* rename = menu->findChild<QAction*>(QStringLiteral("RenameAction"));
+        QVERIFY(rename);
+        QVERIFY(!rename->isEnabled());
         menu->hide();
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_F2);
