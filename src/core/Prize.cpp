@@ -30,6 +30,21 @@ bool IsAsciiBlank(char c)
     return u >= 0x01 && u <= 0x20;
 }
 
+// The code point of one double-byte CP932 character; U+FFFD for a pair that is none.
+char32_t CodePointOfPair(std::string_view pair)
+{
+    const std::string utf8 = DecodeCp932(pair);
+    const auto byte = [&](std::size_t at) {
+        return static_cast<char32_t>(static_cast<unsigned char>(utf8[at]));
+    };
+    // Every double-byte character lies in the Basic Multilingual Plane: two or three bytes.
+    if (utf8.size() == 2 && (byte(0) & 0xE0) == 0xC0)
+        return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    if (utf8.size() == 3 && (byte(0) & 0xF0) == 0xE0)
+        return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    return U'\uFFFD';
+}
+
 }  // namespace
 
 bool IsWinningNumberKey(char32_t key, bool commaAllowed)
@@ -62,6 +77,17 @@ int StrToIntDef(std::string_view text, int fallback)
     return static_cast<int>(value);
 }
 
+char32_t NumberBoxChar(char32_t c)
+{
+    if (c >= U'\uFF10' && c <= U'\uFF19')  // ０ to ９
+        return U'0' + (c - U'\uFF10');
+    if (c == U'\uFF0C')  // ，
+        return U',';
+    if (c == U'\u3000')  // the ideographic space
+        return U' ';
+    return c;
+}
+
 std::string WinningBoxText(std::string_view cp932)
 {
     std::string ascii;
@@ -72,13 +98,10 @@ std::string WinningBoxText(std::string_view cp932)
             ascii += cp932[i];
             continue;
         }
-        const auto trail = static_cast<unsigned char>(cp932[i + 1]);
-        if (lead == 0x82 && trail >= 0x4F && trail <= 0x58)
-            ascii += static_cast<char>('0' + (trail - 0x4F));  // ０ to ９
-        else if (lead == 0x81 && trail == 0x43)
-            ascii += ',';  // ，
-        else if (lead == 0x81 && trail == 0x40)
-            ascii += ' ';  // the ideographic space
+        // A double-byte character that NumberBoxChar reads as ASCII goes in as that.
+        const char32_t read = NumberBoxChar(CodePointOfPair(cp932.substr(i, 2)));
+        if (read < 0x80)
+            ascii += static_cast<char>(read);
         else
             ascii.append(cp932.substr(i, 2));
         ++i;

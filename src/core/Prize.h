@@ -25,10 +25,16 @@ bool IsWinningNumberKey(char32_t key, bool commaAllowed);
 // fallback for anything else.
 int StrToIntDef(std::string_view text, int fallback);
 
-// A winning-number box's text (CP932) as the checks read it: full-width digits, the
-// full-width comma and the ideographic space become their ASCII forms (what an input method
-// in full-width mode types and what web pages show), and blanks around the text go. Typed
-// keys are still filtered by IsWinningNumberKey; this is for pasted and given text.
+// The character a box that takes numbers reads for c: the full-width digits, the full-width
+// comma and the ideographic space (what an input method in full-width mode types and what
+// web pages show) as their ASCII forms; any other character as it is. The one rule for
+// pasted and given numbers: WinningBoxText reads by it, and so does the window's paste into
+// the winning-number boxes and the character editor's numbers.
+char32_t NumberBoxChar(char32_t c);
+
+// A winning-number box's text (CP932) as the checks read it: every character as
+// NumberBoxChar reads it, and the blanks around the text gone. Typed keys are still filtered
+// by IsWinningNumberKey; this is for pasted and given text.
 std::string WinningBoxText(std::string_view cp932);
 
 // Whether the 1st-prize text makes the two check buttons usable: five characters that

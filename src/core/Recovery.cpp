@@ -5,6 +5,7 @@
 #include "TextFile.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -28,6 +29,120 @@ constexpr std::string_view kPrefix = "pykora-recovery-";
 constexpr std::string_view kSuffix = ".txt";
 constexpr std::string_view kBeforeSave = "-before-save";
 constexpr std::size_t kStampLength = 15; // YYYYMMDD-HHMMSS
+// At most this much of a roster's file name goes into the name of its copy (UTF-8 bytes), so
+// that every copy's name stays well within what file systems take.
+constexpr std::size_t kRosterNameBytes = 120;
+
+// A file's name in UTF-8 whatever the system (on Windows the narrow string would be in the
+// ANSI code page, which may not hold the name), and the other way.
+std::string NameOf(const std::filesystem::path& path)
+{
+    const std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+std::filesystem::path PathOf(std::string_view utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+bool EndsWithTxt(std::string_view name)
+{
+    if (name.size() < kSuffix.size())
+        return false;
+    const std::string_view end = name.substr(name.size() - kSuffix.size());
+    return std::equal(end.begin(), end.end(), kSuffix.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+// The parts of a copy's name: pykora-recovery-STAMP[-before-save][_N][ ROSTER].txt, where
+// ROSTER is the name of the roster's file (ending in .txt in any case, which then ends the
+// copy's name too).
+struct CopyName {
+    std::string_view stamp;
+    bool beforeSave = false;
+    long number = 1;
+    std::string_view roster;
+};
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<CopyName> ParseCopyName(std::string_view name)
+{
+    if (!name.starts_with(kPrefix))
+        return std::nullopt;
+    name.remove_prefix(kPrefix.size());
+    if (name.size() < kStampLength || name[8] != '-' || !AllDigits(name.substr(0, 8)) ||
+        !AllDigits(name.substr(9, 6)))
+        return std::nullopt;
+    CopyName parts;
+    parts.stamp = name.substr(0, kStampLength);
+    name.remove_prefix(kStampLength);
+    if (name.starts_with(kBeforeSave)) {
+        parts.beforeSave = true;
+        name.remove_prefix(kBeforeSave.size());
+    }
+    if (name.starts_with('_')) {
+        // _2 and on, as WriteRecoveryCopy numbers them.
+        std::size_t digits = 1;
+        while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
+            ++digits;
+        const std::string_view number = name.substr(1, digits - 1);
+        if (number.empty() || number.size() > 9 || number[0] == '0' || number == "1")
+            return std::nullopt;
+        parts.number = std::stol(std::string(number));
+        name.remove_prefix(digits);
+    }
+    if (name == kSuffix)
+        return parts;
+    if (name.size() > 1 && name[0] == ' ' && EndsWithTxt(name)) {
+        parts.roster = name.substr(1);
+        return parts;
+    }
+    return std::nullopt;
+}
+
+// The part of a copy's name that names its roster: the file's name, cut to kRosterNameBytes
+// where a character ends, with .txt after it unless it ends so; empty for a roster of no file.
+std::string RosterPart(const std::filesystem::path& rosterFile)
+{
+    if (rosterFile.empty() || rosterFile.filename().empty())
+        return {};
+    std::string name = NameOf(rosterFile);
+    if (name.size() > kRosterNameBytes) {
+        std::size_t cut = kRosterNameBytes;
+        // Never within a character: back to the start of one.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    if (!EndsWithTxt(name))
+        name += kSuffix;
+    return name;
+}
+
+std::string ComposeName(std::string_view stamp, bool beforeSave, long number, std::string_view roster)
+{
+    // Appended piece by piece: GCC 12 sees overlaps that are none in sums of strings.
+    std::string name(kPrefix);
+    name.append(stamp);
+    if (beforeSave)
+        name.append(kBeforeSave);
+    if (number > 1) {
+        name.push_back('_');
+        name.append(std::to_string(number));
+    }
+    if (roster.empty()) {
+        name.append(kSuffix);
+    } else {
+        name.push_back(' ');
+        name.append(roster);
+    }
+    return name;
+}
 
 std::string Stamp(std::time_t now)
 {
@@ -42,25 +157,12 @@ std::string Stamp(std::time_t now)
     return text;
 }
 
-bool AllDigits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The copy's number within its second: 1 for the plain name, then 2, 3, ...
-long CopyNumber(std::string_view name)
-{
-    name.remove_suffix(kSuffix.size());
-    const std::size_t underscore = name.rfind('_');
-    return underscore == std::string_view::npos ? 1 : std::stol(std::string(name.substr(underscore + 1)));
-}
-
 // Never follows a link: a link named like a copy may point at anything of the user's.
 bool IsOwnCopy(const std::filesystem::path& path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) &&
-           IsRecoveryCopyName(path.filename().string());
+           IsRecoveryCopyName(NameOf(path));
 }
 
 // Copies are only ever removed from a folder that is itself no link: a link would make the
@@ -105,7 +207,7 @@ void KeepNewest(const std::filesystem::path& folder, const std::filesystem::path
     // in, and the old bytes of a rewrite in place.
     std::erase_if(copies, [&](const RecoveryCopy& copy) {
         const std::filesystem::path name = copy.path.filename();
-        return name == written.filename() || IsBeforeSaveCopyName(name.string()) ||
+        return name == written.filename() || IsBeforeSaveCopyName(NameOf(name)) ||
                std::any_of(keep.begin(), keep.end(), [&](const std::filesystem::path& kept) {
                    return kept.filename() == name && kept.parent_path() == folder;
                });
@@ -133,26 +235,20 @@ std::filesystem::path RecoveryFolder(const std::filesystem::path& dataFolder)
 
 bool IsRecoveryCopyName(std::string_view name)
 {
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix))
-        return false;
-    name.remove_prefix(kPrefix.size());
-    name.remove_suffix(kSuffix.size());
-    if (name.size() < kStampLength || name[8] != '-' || !AllDigits(name.substr(0, 8)) ||
-        !AllDigits(name.substr(9, 6)))
-        return false;
-    std::string_view number = name.substr(kStampLength);
-    if (number.starts_with(kBeforeSave))
-        number.remove_prefix(kBeforeSave.size());
-    if (number.empty())
-        return true;
-    // _2 and on, as WriteRecoveryCopy numbers them.
-    return number[0] == '_' && number.size() >= 2 && number.size() <= 10 && number[1] != '0' &&
-           AllDigits(number.substr(1)) && number != "_1";
+    return ParseCopyName(name).has_value();
 }
 
 bool IsBeforeSaveCopyName(std::string_view name)
 {
-    return IsRecoveryCopyName(name) && name.substr(kPrefix.size() + kStampLength).starts_with(kBeforeSave);
+    const std::optional<CopyName> parts = ParseCopyName(name);
+    return parts && parts->beforeSave;
+}
+
+std::filesystem::path RecoveryCopyRosterName(const std::filesystem::path& copy)
+{
+    const std::string name = NameOf(copy);
+    const std::optional<CopyName> parts = ParseCopyName(name);
+    return parts ? PathOf(parts->roster) : std::filesystem::path();
 }
 
 std::vector<RecoveryCopy> ListRecoveryCopies(const std::filesystem::path& folder)
@@ -169,26 +265,28 @@ std::vector<RecoveryCopy> ListRecoveryCopies(const std::filesystem::path& folder
     }
     // Newest first; within one modification time the later name first.
     std::sort(copies.begin(), copies.end(), [](const RecoveryCopy& a, const RecoveryCopy& b) {
-        const std::string nameA = a.path.filename().string();
-        const std::string nameB = b.path.filename().string();
-        const std::string_view stampA = std::string_view(nameA).substr(kPrefix.size(), kStampLength);
-        const std::string_view stampB = std::string_view(nameB).substr(kPrefix.size(), kStampLength);
-        return std::tuple(a.modified, stampA, CopyNumber(nameA)) > std::tuple(b.modified, stampB, CopyNumber(nameB));
+        const std::string nameA = NameOf(a.path);
+        const std::string nameB = NameOf(b.path);
+        const CopyName partsA = ParseCopyName(nameA).value_or(CopyName{});
+        const CopyName partsB = ParseCopyName(nameB).value_or(CopyName{});
+        return std::tuple(a.modified, partsA.stamp, partsA.number, std::string_view(nameA)) >
+               std::tuple(b.modified, partsB.stamp, partsB.number, std::string_view(nameB));
     });
     return copies;
 }
 
 std::filesystem::path WriteRecoveryCopy(const std::filesystem::path& folder, std::string_view bytes,
                                         std::time_t now, const std::vector<std::filesystem::path>& keep,
-                                        RecoveryCopyKind kind)
+                                        RecoveryCopyKind kind, const std::filesystem::path& rosterFile)
 {
     // A failure here shows up as the write's own error.
     MakePrivateFolder(folder);
-    const std::string stem = std::string(kPrefix) + Stamp(now) +
-                             std::string(kind == RecoveryCopyKind::BeforeSave ? kBeforeSave : std::string_view());
-    std::filesystem::path path = folder / (stem + std::string(kSuffix));
+    const std::string stamp = Stamp(now);
+    const bool beforeSave = kind == RecoveryCopyKind::BeforeSave;
+    const std::string roster = RosterPart(rosterFile);
+    std::filesystem::path path = folder / PathOf(ComposeName(stamp, beforeSave, 1, roster));
     for (long n = 2; Taken(path); ++n)
-        path = folder / (stem + "_" + std::to_string(n) + std::string(kSuffix));
+        path = folder / PathOf(ComposeName(stamp, beforeSave, n, roster));
     SaveOptions options;
     options.privateNewFile = true;
     WriteFileBytes(path, bytes, options);
@@ -198,10 +296,13 @@ std::filesystem::path WriteRecoveryCopy(const std::filesystem::path& folder, std
 
 std::filesystem::path RewriteRecoveryCopy(const std::filesystem::path& folder, const std::filesystem::path& path,
                                           std::string_view bytes, std::time_t now,
-                                          const std::vector<std::filesystem::path>& keep)
+                                          const std::vector<std::filesystem::path>& keep,
+                                          const std::filesystem::path& rosterFile)
 {
-    if (path.empty() || path.parent_path() != folder || !IsOwnCopy(path))
-        return WriteRecoveryCopy(folder, bytes, now, keep);
+    // A copy named after another roster is not this roster's.
+    if (path.empty() || path.parent_path() != folder || !IsOwnCopy(path) ||
+        NameOf(RecoveryCopyRosterName(path)) != RosterPart(rosterFile))
+        return WriteRecoveryCopy(folder, bytes, now, keep, RecoveryCopyKind::Unsaved, rosterFile);
     MakePrivateFolder(folder);
     SaveOptions options;
     options.privateNewFile = true;
@@ -211,16 +312,15 @@ std::filesystem::path RewriteRecoveryCopy(const std::filesystem::path& folder, c
 
 std::filesystem::path ReleaseBeforeSaveCopy(const std::filesystem::path& path)
 {
-    const std::string name = path.filename().string();
-    if (!IsBeforeSaveCopyName(name) || !IsOwnCopy(path))
+    const std::string name = NameOf(path);
+    const std::optional<CopyName> parts = ParseCopyName(name);
+    if (!parts || !parts->beforeSave || !IsOwnCopy(path))
         return path;
     const std::filesystem::path folder = path.parent_path();
-    std::string plain = name;
-    plain.erase(kPrefix.size() + kStampLength, kBeforeSave.size());
-    const std::string stem = plain.substr(0, kPrefix.size() + kStampLength);
-    std::filesystem::path target = folder / plain;
+    std::filesystem::path target =
+        folder / PathOf(ComposeName(parts->stamp, false, parts->number, parts->roster));
     for (long n = 2; Taken(target); ++n)
-        target = folder / (stem + "_" + std::to_string(n) + std::string(kSuffix));
+        target = folder / PathOf(ComposeName(parts->stamp, false, n, parts->roster));
     return RenameWithoutReplacing(path, target) ? target : path;
 }
 

@@ -20,10 +20,19 @@ inline constexpr int kRecoveryCopiesKept = 20;
 // The recovery folder inside the user's data folder.
 std::filesystem::path RecoveryFolder(const std::filesystem::path& dataFolder);
 
-// Whether a file name is one the program gives its copies:
+// Whether a file name (UTF-8) is one the program gives its copies:
 // pykora-recovery-YYYYMMDD-HHMMSS.txt, or with _2, _3, ... before ".txt"; the copy of the old
-// bytes of a file rewritten in place has "-before-save" after the time.
+// bytes of a file rewritten in place has "-before-save" after the time. A copy of a roster
+// that has a file is named after it too: the file's name follows, after a blank, in place of
+// ".txt" (pykora-recovery-20261216-071530 CharList.txt), with ".txt" after it when it does not
+// end so in any case. Earlier versions named every copy by the time alone; those names stay
+// copies' names.
 bool IsRecoveryCopyName(std::string_view name);
+
+// The name of the roster's file a copy was kept for, from the copy's name; empty for a copy
+// named by its time alone (a roster of no file, or an earlier version's copy). A long name is
+// cut in the copy's name, and one that did not end in ".txt" has it after it.
+std::filesystem::path RecoveryCopyRosterName(const std::filesystem::path& copy);
 
 // Whether a copy's name marks it as the old bytes of a file being rewritten in place: such a
 // copy is never pruned, since a rewrite cut short leaves the file torn and this copy the only
@@ -36,8 +45,9 @@ enum class RecoveryCopyKind {
 };
 
 // Writes the roster's bytes as a new copy named by the local time (with a number when that
-// name is taken), through the safe save, in a folder of the user's alone and readable by the
-// user alone, then removes the oldest copies of unsaved rosters so that kRecoveryCopiesKept
+// name is taken) and by the name of rosterFile, the roster's file, when it has one, through
+// the safe save, in a folder of the user's alone and readable by the user alone, then
+// removes the oldest copies of unsaved rosters so that kRecoveryCopiesKept
 // remain. Copies whose time lies in the future (a clock set back, a clock kept in local time
 // by another system) count as the oldest. Never removed: the one just written, those in
 // keep (copies a running program still holds for unsaved changes), and the before-save
@@ -45,14 +55,16 @@ enum class RecoveryCopyKind {
 // a symbolic link. Returns the copy's path; throws FileCreateError when it cannot be written.
 std::filesystem::path WriteRecoveryCopy(const std::filesystem::path& folder, std::string_view bytes,
                                         std::time_t now, const std::vector<std::filesystem::path>& keep = {},
-                                        RecoveryCopyKind kind = RecoveryCopyKind::Unsaved);
+                                        RecoveryCopyKind kind = RecoveryCopyKind::Unsaved,
+                                        const std::filesystem::path& rosterFile = {});
 
 // Writes the bytes over the copy at path when it is still one of ours (a regular file, no
-// link, with a copy's name, in folder), else as a new copy (pruning as above); returns where
-// they went.
+// link, with a copy's name, in folder) and named after rosterFile as WriteRecoveryCopy names
+// it, else as a new copy (pruning as above); returns where they went.
 std::filesystem::path RewriteRecoveryCopy(const std::filesystem::path& folder, const std::filesystem::path& path,
                                           std::string_view bytes, std::time_t now,
-                                          const std::vector<std::filesystem::path>& keep = {});
+                                          const std::vector<std::filesystem::path>& keep = {},
+                                          const std::filesystem::path& rosterFile = {});
 
 // A before-save copy whose file was then written whole: it becomes a copy like any other
 // (renamed), which the pruning may take in its turn. Returns its new path; the old one when

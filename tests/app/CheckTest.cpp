@@ -417,18 +417,20 @@ private slots:
     }
 
     // The hit-result button stands for the last check that ran, wherever it was run from;
-    // what happens to the rows after a prize check leaves it, opening a roster afresh and a
-    // near-pin check end it.
+    // while its colours show a check of the numbers as they are: whatever takes the colours
+    // away takes the button and the status line's counts with them.
     void saveHitFollowsTheLastCheck_data()
     {
         QTest::addColumn<QString>("then");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("a roster opened") << "open" << false;
         QTest::newRow("a missing file opened") << "open missing" << false;
-        QTest::newRow("a roster dropped") << "drop" << true;
-        QTest::newRow("numbers generated") << "generate" << true;
-        QTest::newRow("a character added, then undone") << "add undo" << true;
-        QTest::newRow("a refused check") << "refused" << true;
+        QTest::newRow("a roster dropped") << "drop" << false;
+        QTest::newRow("numbers generated") << "generate" << false;
+        QTest::newRow("numbers generated, then undone") << "generate undo" << false;
+        QTest::newRow("a character added, then undone") << "add undo" << false;
+        QTest::newRow("a character renamed") << "rename" << true;
+        QTest::newRow("a refused check") << "refused" << false;
         QTest::newRow("a near-pin check") << "near" << false;
         QTest::newRow("a near-pin check, then the document's own check") << "near document" << true;
     }
@@ -449,12 +451,16 @@ private slots:
             click("BtOpen");
         } else if (then == QStringLiteral("drop")) {
             window->WMDropFiles({path("roster.txt")});
-        } else if (then == QStringLiteral("generate")) {
+        } else if (then.startsWith(QStringLiteral("generate"))) {
             SetPauseScale(0);
             click("BtMakeNo");
+            if (then.endsWith(QStringLiteral("undo")))
+                QVERIFY(document->Undo());
         } else if (then == QStringLiteral("add undo")) {
             click("BtNew");
             QVERIFY(document->Undo());
+        } else if (then == QStringLiteral("rename")) {
+            QVERIFY(model()->setData(model()->index(0, 0), QStringLiteral("Renamed"), Qt::EditRole));
         } else if (then == QStringLiteral("refused")) {
             type("EdLuckyNum5", QString());
             click("BtCheck");
@@ -466,6 +472,52 @@ private slots:
         }
         QCOMPARE(button("BtSaveHit")->isEnabled(), enabled);
         QCOMPARE(document->CanSaveHitResults(), enabled);
+        // The counts stand on the status line beside the colours alone (a near-pin check's
+        // colours and counts are no hit-result).
+        QCOMPARE(statusText().endsWith(QStringLiteral("本 当選しました。")), enabled);
+        if (then != QStringLiteral("near"))
+            QCOMPARE(document->HitDim().Count() > 0, enabled);
+    }
+
+    // The way: after a check a lower prize becomes 「7、8」 (pasted, as the key filter
+    // takes no 、) and チェック！ is pressed. The error shows, and the colours, the counts and
+    // 当選結果保存 all go: no hit-result file stands for numbers that were not checked.
+    void aCheckThatCannotRunTakesTheColoursCountsAndHitSaveAway()
+    {
+        openRoster(kGoldenRoster);
+        typeGoldenNumbers();
+        QLineEdit* fourth = box("EdLuckyNum4");
+        fourth->setFocus();
+        QTest::keyClick(fourth, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(statusText().endsWith(QStringLiteral("本 当選しました。")));
+        QCOMPARE(colour(2, 1), kRed);
+        QVERIFY(button("BtSaveHit")->isEnabled());
+        platform->messages.clear();
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("7、8"));
+        QTest::keyClick(fourth, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(fourth, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(fourth->text(), QStringLiteral("7、8"));
+        QTest::keyClick(fourth, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(platform->messages.size(), 1);
+        QCOMPARE(platform->messages.first().text, kInputError);
+        QCOMPARE(statusText(), QString());
+        QCOMPARE(find<QLabel>("StatusPanel1")->text(), QString());
+        for (int c = 0; c <= 10; ++c)
+            QCOMPARE(colour(2, c), kNearWhite);
+        QVERIFY(!button("BtSaveHit")->isEnabled());
+        // Its key does nothing either.
+        platform->fileDialogs.clear();
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(platform->fileDialogs.isEmpty());
+
+        // A check that runs brings all three back.
+        QTest::keyClick(fourth, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(fourth, QStringLiteral("05"));
+        QTest::keyClick(fourth, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(statusText().endsWith(QStringLiteral("本 当選しました。")));
+        QCOMPARE(colour(2, 1), kRed);
+        QVERIFY(button("BtSaveHit")->isEnabled());
     }
 
     // The legend beside the check button and the list's cells show each rank in one colour,
@@ -533,7 +585,7 @@ private slots:
         QVERIFY(button("BtSaveHit")->isEnabled());
     }
 
-    void invalidLowerBoxShowsTheErrorAndKeepsTheRest_data()
+    void invalidLowerBoxShowsTheErrorAndTakesTheCheckAway_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
@@ -544,7 +596,7 @@ private slots:
         QTest::newRow("long 5th") << "EdLuckyNum5" << "0,77";
     }
 
-    void invalidLowerBoxShowsTheErrorAndKeepsTheRest()
+    void invalidLowerBoxShowsTheErrorAndTakesTheCheckAway()
     {
         QFETCH(QString, name);
         QFETCH(QString, text);
@@ -561,8 +613,10 @@ private slots:
         QCOMPARE(platform->messages.first().text, kInputError);
         QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
         QCOMPARE(document->HitDim().Count(), 0);
-        QCOMPARE(statusText(), status);
-        QVERIFY(button("BtSaveHit")->isEnabled());
+        // The counts went with the colours, and the hit-result file with them.
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(statusText(), QString());
+        QVERIFY(!button("BtSaveHit")->isEnabled());
         for (int c = 0; c <= 10; ++c)
             QCOMPARE(colour(2, c), kNearWhite);
     }
@@ -639,9 +693,10 @@ private slots:
         QCOMPARE(platform->messages.first().text, kInputError + QStringLiteral("（ニアピンチェック）"));
         QCOMPARE(platform->messages.first().title, QStringLiteral("エラー"));
         QCOMPARE(document->HitDim().Count(), 0);
-        QCOMPARE(statusText(), status);
-        // A refused check leaves the save button as it was.
-        QVERIFY(button("BtSaveHit")->isEnabled());
+        // A refused check takes the colours away, and their counts and the save button with them.
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(statusText(), QString());
+        QVERIFY(!button("BtSaveHit")->isEnabled());
     }
 
     void randomNumbersAreDrawnInOrderAndChecked()
@@ -704,18 +759,24 @@ private slots:
         QCOMPARE(platform->fileDialogs.last().fileName, QStringLiteral("当選結果.TXT"));
     }
 
-    void hitSaveAfterTheTableWasEmptiedWritesNamesOnly()
+    // A hit-result file of names alone, with every prize empty, stood for numbers that were
+    // not checked: once the table is emptied there is no file to write.
+    void hitSaveIsGoneOnceTheTableIsEmptied()
     {
         openRoster("a\t12345\r\n");
         typeGoldenNumbers();
         click("BtCheck");
         QCOMPARE(colour(0, 1), kRed);
-        click("BtNew");
-        QVERIFY(button("BtSaveHit")->isEnabled());
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(rows(), 2);
         QCOMPARE(colour(0, 1), kNearWhite);
+        QVERIFY(!button("BtSaveHit")->isEnabled());
+        QCOMPARE(statusText(), QString());
+        platform->fileDialogs.clear();
         AnswerFileDialog(path("names.txt"));
-        click("BtSaveHit");
-        QVERIFY(ReadAll(path("names.txt")).endsWith("\r\na\t\t\t\t\t\r\nNo Name\t\t\t\t\t\r\n"));
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(platform->fileDialogs.isEmpty());
+        QVERIFY(!QFileInfo::exists(path("names.txt")));
     }
 
     // The hit table must never take the place of the roster's numbers, whatever the path

@@ -6,6 +6,8 @@
 #include "dialogs/CharacterEditor.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -142,7 +145,7 @@ private slots:
         QCOMPARE(cell(0, 1), QStringLiteral(" "));
     }
 
-    void okWritesBackAndClearsPrizeColoursButKeepsSaveHit()
+    void okWritesBackAndClearsPrizeColoursCountsAndSaveHit()
     {
         // A stale check result colours a cell until the editor's OK empties the table.
         QVERIFY(guitest::WriteAll(path("numbered.txt"),
@@ -153,6 +156,7 @@ private slots:
         auto* saveHit = window->findChild<QToolButton*>(QStringLiteral("BtSaveHit"));
         // The document's own check counts as the button's.
         QVERIFY(saveHit->isEnabled());
+        QVERIFY(statusText().endsWith(QStringLiteral("本 当選しました。")));
 
         openAndRun(0, [&] {
             edit("EdChar")->setText(QString());
@@ -166,7 +170,9 @@ private slots:
         QCOMPARE(cell(0, 10), QStringLiteral("11110"));
         QCOMPARE(document->HitDim().Count(), 0);
         QCOMPARE(model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(254, 255, 255));
-        QVERIFY(saveHit->isEnabled());
+        // The check was of other numbers: its counts and its hit-result file go with its colours.
+        QVERIFY(!saveHit->isEnabled());
+        QCOMPARE(statusText(), QString());
 
         // Saved and reloaded, the roster reads the same.
         const QString file = dir->filePath(QStringLiteral("edited.txt"));
@@ -209,12 +215,70 @@ private slots:
             QCoreApplication::sendEvent(e, &im);
             QCOMPARE(e->text(), QStringLiteral("12347"));
 
+            // A full box takes no more digits, typed or committed; a selection makes room.
+            QTest::keyClick(e, Qt::Key_9);
+            QCOMPARE(e->text(), QStringLiteral("12347"));
+            QInputMethodEvent more(QString(), {});
+            more.setCommitString(QStringLiteral("88"));
+            QCoreApplication::sendEvent(e, &more);
+            QCOMPARE(e->text(), QStringLiteral("12347"));
+            QTest::keyClick(e, Qt::Key_Left, Qt::ShiftModifier);
+            QTest::keyClick(e, Qt::Key_8);
+            QCOMPARE(e->text(), QStringLiteral("12348"));
+
             // Tab still moves on.
             QTest::keyClick(e, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), orb(3));
         });
         if (QTest::currentTestFailed())
             return;
+    }
+
+    // Pasting into a number box reads it as the winning-number boxes do (the core's one rule,
+    // NumberBoxChar): full-width digits become ASCII. Ctrl+V and Shift+Insert alike; the box
+    // keeps five characters, and what is no number stays to be marked by OK.
+    void pastedNumbersAreReadAsTheWinningNumberBoxesReadThem_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full-width digits") << QStringLiteral("１２３４５") << QStringLiteral("12345");
+        QTest::newRow("full-width 98765") << QStringLiteral("９８７６５") << QStringLiteral("98765");
+        QTest::newRow("mixed widths") << QStringLiteral("0１2３4") << QStringLiteral("01234");
+        QTest::newRow("more than five") << QStringLiteral("１２３４５６７") << QStringLiteral("12345");
+        QTest::newRow("a letter stays") << QStringLiteral("1234a") << QStringLiteral("1234a");
+    }
+
+    void pastedNumbersAreReadAsTheWinningNumberBoxesReadThem()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        const bool valid =
+            shown.size() == 5 && std::all_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit(); });
+        openAndRun(0, [&] {
+            fillValid();
+            QGuiApplication::clipboard()->setText(pasted);
+            // Ctrl+V into the 3rd box, Shift+Insert into the 7th, each emptied first.
+            QLineEdit* third = orb(3);
+            third->setFocus();
+            QTest::keyClick(third, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(third, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(third->text(), shown);
+            QLineEdit* seventh = orb(7);
+            seventh->setFocus();
+            seventh->clear();
+            QTest::keyClick(seventh, Qt::Key_Insert, Qt::ShiftModifier);
+            QCOMPARE(seventh->text(), shown);
+            QTest::keyClick(seventh, Qt::Key_Return);
+            QCOMPARE(dialog->isVisible(), !valid);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        if (valid) {
+            QCOMPARE(cell(0, 3), shown);
+            QCOMPARE(cell(0, 7), shown);
+        } else {
+            QCOMPARE(cell(0, 3), QStringLiteral(" "));
+        }
     }
 
     void movingAndDeletingKeysWorkInNumberEdits()

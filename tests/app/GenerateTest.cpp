@@ -282,7 +282,7 @@ private slots:
         box("CbHitZou")->setChecked(true);
         box("CbAim4")->setChecked(true);
         everyNumberWins(2);
-        const QString statusBefore = statusText();
+        QVERIFY(statusText().endsWith(QStringLiteral("本 当選しました。")));
         // Ten distinct endings for one character: with this seed no group digit qualifies.
         document->Random().Seed(3);
         generate();
@@ -290,8 +290,9 @@ private slots:
         QCOMPARE(platform->messages.size(), 1);
         QCOMPARE(platform->messages[0].text, kAbort);
         QCOMPARE(platform->messages[0].title, kTitle);
-        // An abort writes no status line.
-        QCOMPARE(statusText(), statusBefore);
+        // An abort writes no status line of its own; the check's counts went with its colours
+        // when the run began.
+        QCOMPARE(statusText(), QString());
         QCOMPARE(document->HitDim().Count(), 0);
         for (int c = 1; c <= pykora::kSlotCount; ++c)
             QVERIFY2(cell(0, c).size() <= 2, qPrintable(cell(0, c)));

@@ -349,6 +349,9 @@ private slots:
         for (const QString& key : {QStringLiteral("Enter"), QStringLiteral("F2"), QStringLiteral("Ctrl+Z"),
                                    QStringLiteral("Ctrl+Y")})
             QVERIFY2(hint.contains(key), qPrintable(hint));
+        // What Ctrl+Z takes back from the list, and in a box.
+        QVERIFY2(hint.contains(QStringLiteral("Ctrl+Z：名簿の最後の変更を元に戻す（入力欄の中では、まずその欄の入力を元に戻す）")),
+                 qPrintable(hint));
     }
 
     void winningNumberBoxesAreNamed()

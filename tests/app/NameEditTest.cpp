@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -307,6 +309,93 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("Hero"));
         commit(editor);
         QCOMPARE(cell(0, 0), QStringLiteral("Hero"));
+    }
+
+    // A click on a number makes that cell current (the whole row looks selected), and ↓ keeps
+    // the column: F2 renames the row's character from there, editing its name.
+    void f2RenamesFromAnyCellOfTheRow()
+    {
+        QVERIFY(WriteAll(path("roster.txt"), "Alpha\t11111\t22222\r\nBeta\t33333\t44444\r\n"));
+        AnswerFileDialog(path("roster.txt"));
+        QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
+        QCOMPARE(rows(), 2);
+
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(model()->index(0, 2)).center());
+        QCOMPARE(list()->currentIndex(), model()->index(0, 2));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
+        QTest::keyClick(list(), Qt::Key_Down);
+        QCOMPARE(list()->currentIndex(), model()->index(1, 2));
+        QTest::keyClick(list(), Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(model()->index(1, 0)));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Beta"));
+        QVERIFY(list()->indexWidget(model()->index(1, 2)) == nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Bea"));
+        commit(editor);
+        QCOMPARE(cell(1, 0), QStringLiteral("Bea"));
+        QCOMPARE(cell(1, 2), QStringLiteral("44444"));
+        QCOMPARE(document->UndoText(), QStringLiteral("名前変更"));
+
+        // Esc leaves the name as it was; the row stays selected.
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(model()->index(0, 10)).center());
+        QTest::keyClick(list(), Qt::Key_F2);
+        editor = qobject_cast<QLineEdit*>(list()->indexWidget(model()->index(0, 0)));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("xyz"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceEditorOpen());
+        QCOMPARE(cell(0, 0), QStringLiteral("Alpha"));
+        QVERIFY(list()->selectionModel()->isRowSelected(0, QModelIndex()));
+        QVERIFY(platform->messages.isEmpty());
+    }
+
+    // The list's menu renames the character of the row it was opened on, from any cell.
+    void theListsMenuRenamesTheRowItWasOpenedOn()
+    {
+        QVERIFY(WriteAll(path("roster.txt"), "Alpha\t11111\r\nBeta\t33333\r\n"));
+        AnswerFileDialog(path("roster.txt"));
+        QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
+        auto* menu = find<QMenu>("LvListMenu");
+        // What the platform makes of the right button: a press, then the menu's event.
+        const QPoint at = list()->visualRect(model()->index(1, 6)).center();
+        QTest::mousePress(list()->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(list()->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &event);
+        QTRY_VERIFY(menu->isVisible());
+        auto* rename = menu->findChild<QAction*>(QStringLiteral("RenameAction"));
+        QVERIFY(rename);
+        QCOMPARE(rename->text(), QStringLiteral("名前の変更"));
+        QCOMPARE(rename->shortcut(), QKeySequence(Qt::Key_F2));
+        QVERIFY(rename->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(rename).center());
+        QTRY_VERIFY(!menu->isVisible());
+        auto* editor = qobject_cast<QLineEdit*>(list()->indexWidget(model()->index(1, 0)));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Beta"));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Bob"));
+        commit(editor);
+        QCOMPARE(cell(1, 0), QStringLiteral("Bob"));
+        QCOMPARE(cell(0, 0), QStringLiteral("Alpha"));
+    }
+
+    // Without a character there is nothing to rename.
+    void theListsMenuRenamesNothingOnAnEmptyList()
+    {
+        auto* menu = find<QMenu>("LvListMenu");
+        const QPoint at(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &event);
+        QTRY_VERIFY(menu->isVisible());
+        auto* rename = menu->findChild<QAction*>(QStringLiteral("RenameAction"));
+        QVERIFY(rename);
+        QVERIFY(!rename->isEnabled());
+        menu->hide();
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_F2);
+        QVERIFY(!inPlaceEditorOpen());
     }
 };
 

@@ -14,9 +14,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
@@ -341,17 +345,84 @@ private slots:
         QVERIFY(document->IsModified());
     }
 
+    // A copy is named after its roster (date, time, file name). 復元… brings it back as that
+    // roster: 保存 offers its file and folder, after a crash and a start whose dialogs start
+    // elsewhere too. Without the record of the folder (the settings deleted) the name the
+    // copy's own name holds goes to the dialogs' folder.
+    void aRecoveredCopyIsSavedAsItsRoster()
+    {
+        const QString rosters = folder("rosters");
+        const QString roster = writeRoster(rosters + QStringLiteral("/名簿 2.txt"));
+        AnswerFileDialog(roster);
+        QTest::mouseClick(button("BtOpen"), Qt::LeftButton);
+        QVERIFY(leaveTheRosterUnsaved());
+        const std::filesystem::path copy = window->RecoveryCopyPath();
+        const QString copyName = pykora::FromPath(copy.filename());
+        QVERIFY2(QRegularExpression(QStringLiteral("^pykora-recovery-[0-9]{8}-[0-9]{6} 名簿 2\\.txt$"))
+                     .match(copyName)
+                     .hasMatch(),
+                 qPrintable(copyName));
+
+        // Gone without a close, as in a crash; the next start's dialogs start elsewhere.
+        window.reset();
+        const QString elsewhere = folder("elsewhere");
+        pykora::settings::SetRosterFolder(elsewhere);
+        restart();
+        QMenu* menu = listMenu();
+        auto* recover = menu->findChild<QAction*>(QStringLiteral("RecoverAction"));
+        AnswerFileDialog(pykora::FromPath(copy));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(recover).center());
+        QCOMPARE(rows(), 2);
+        QVERIFY(document->IsModified());
+        QCOMPARE(document->FileName(), roster);
+        AnswerFileDialog(std::nullopt);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QCOMPARE(platform->fileDialogs.last().fileName, roster);
+        QCOMPARE(QFileInfo(pykora::DialogStartPath(platform->fileDialogs.last())).absolutePath(), rosters);
+        // Undo takes the name back with the rows.
+        QVERIFY(document->Undo());
+        QCOMPARE(document->FileName(), QString());
+        QVERIFY(document->Redo());
+        QCOMPARE(document->FileName(), roster);
+        // Saved there, it is the roster again.
+        AnswerFileDialog(roster);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QVERIFY(!document->IsModified());
+        QVERIFY(guitest::ReadAll(roster).startsWith("Alpha\t11111"));
+
+        // A copy whose folder nobody recorded.
+        const std::filesystem::path unrecorded =
+            pykora::WriteRecoveryCopy(recoveryFolder(), "Kept\t54321\r\n", std::time(nullptr), {},
+                                      pykora::RecoveryCopyKind::Unsaved, pykora::ToPath(path("gone/Other.txt")));
+        pykora::settings::SetRosterFolder(elsewhere);
+        restart();
+        menu = listMenu();
+        recover = menu->findChild<QAction*>(QStringLiteral("RecoverAction"));
+        AnswerFileDialog(pykora::FromPath(unrecorded));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(recover).center());
+        QCOMPARE(cell(0, 0), QStringLiteral("Kept"));
+        QCOMPARE(document->FileName(), elsewhere + QStringLiteral("/Other.txt"));
+        AnswerFileDialog(std::nullopt);
+        QTest::mouseClick(button("BtSave"), Qt::LeftButton);
+        QCOMPARE(platform->fileDialogs.last().fileName, elsewhere + QStringLiteral("/Other.txt"));
+    }
+
     // The recovery folder lies in a hidden one; the dialog still lists its copies (the name
-    // filter is the roster files' own, *.TXT), newest at the top.
+    // filter is the roster files' own, *.TXT), newest at the top, and shows every name whole.
     void theRecoveryDialogListsTheNewestFirst()
     {
         qputenv("XDG_DATA_HOME", path(".local/share").toUtf8());
         const QDateTime now = QDateTime::currentDateTime();
-        // Names and times in different orders.
+        // Names and times in different orders; one named after a roster of a long name.
         leaveCopy(now.addSecs(-3600), "a\r\n");
         const std::filesystem::path newest = leaveCopy(now.addSecs(-7200), "b\r\n");
         leaveCopy(now.addSecs(-5400), "c\r\n");
         setMade(newest, now.addSecs(-60));
+        const std::filesystem::path named = pykora::WriteRecoveryCopy(
+            recoveryFolder(), "d\r\n", static_cast<std::time_t>(now.addSecs(-1800).toSecsSinceEpoch()), {},
+            pykora::RecoveryCopyKind::Unsaved,
+            pykora::ToPath(path("ギルドの名簿（サブキャラ用・２０２６年１２月の抽選まで）.txt")));
+        setMade(named, now.addSecs(-1800));
         QStringList expected;
         for (const pykora::RecoveryCopy& c : pykora::ListRecoveryCopies(recoveryFolder()))
             expected << pykora::FromPath(c.path.filename());
@@ -359,6 +430,8 @@ private slots:
 
         pykora::Platform real;
         QStringList listed;
+        bool wholeNames = false;
+        bool onScreen = false;
         QTimer::singleShot(50, this, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog)
@@ -375,6 +448,18 @@ private slots:
             if (!QTest::qWaitFor([&] { return names() == expected; }, 10000))
                 qWarning("the dialog's order did not settle as expected");
             listed = names();
+            // Every name whole: the column is as wide as the longest, and what the dialog
+            // cannot show beside the rest scrolls into view.
+            if (view) {
+                QTest::qWait(100);
+                wholeNames = view->header()->sectionSize(0) >=
+                                 static_cast<QAbstractItemView*>(view)->sizeHintForColumn(0) &&
+                             (view->header()->length() <= view->viewport()->width() ||
+                              view->horizontalScrollBar()->maximum() > 0) &&
+                             view->textElideMode() == Qt::ElideNone;
+                if (const QScreen* screen = dialog->screen())
+                    onScreen = dialog->width() <= screen->availableGeometry().width();
+            }
             dialog->reject();
         });
         pykora::FileDialogOptions options{QStringLiteral("復元"), QString(), pykora::texts::FileFilter(),
@@ -382,6 +467,9 @@ private slots:
         options.newestFirst = true;
         QVERIFY(!real.GetOpenFileName(window.get(), options));
         QCOMPARE(listed, expected);
+        QVERIFY(listed.contains(pykora::FromPath(named.filename())));
+        QVERIFY(wholeNames);
+        QVERIFY(onScreen);
     }
 
     // The real dialogs start where they are told, with the name offered.

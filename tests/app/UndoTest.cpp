@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -244,6 +245,59 @@ private slots:
         QCOMPARE(cell(0, 1), QStringLiteral("01111"));
     }
 
+    // What Ctrl+Z takes back, as both READMEs and the list's hint say it: in a box, first that
+    // box's typing (made after the roster's last change); elsewhere the roster's last step,
+    // the typing in the boxes left as it is. The way: an edit, ",66" typed into the
+    // 4等 box, a click on the list, Ctrl+Z.
+    void undoTakesBackTheBoxsTypingInTheBoxAndTheRosterElsewhere()
+    {
+        click("BtNew");
+        const QStringList added = rowTexts();
+        const QRect rect = list()->visualRect(model()->index(0, 1));
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(editor->isVisible());
+            for (int i = 1; i <= 10; ++i)
+                editor->findChild<QLineEdit*>(QStringLiteral("EdOrbNo%1").arg(i, 2, 10, QLatin1Char('0')))
+                    ->setText(QStringLiteral("12366"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        });
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTRY_VERIFY(!editor->isVisible());
+        QCOMPARE(cell(0, 1), QStringLiteral("12366"));
+        const QStringList edited = rowTexts();
+        QApplication::setActiveWindow(window.get());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window.get()));
+
+        auto* fourth = find<QLineEdit>("EdLuckyNum4");
+        QTest::mouseClick(fourth, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fourth));
+        QTest::keyClicks(fourth, QStringLiteral(",66"));
+        QCOMPARE(fourth->text(), QStringLiteral(",66"));
+        // In the box: its typing.
+        QTest::keyClick(fourth, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(fourth->text(), QString());
+        QCOMPARE(rowTexts(), edited);
+        QTest::keyClick(fourth, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(fourth->text(), QStringLiteral(",66"));
+
+        // On the list: the roster's last step; the box keeps its typing.
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
+        QTest::keyClick(list(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowTexts(), added);
+        QCOMPARE(fourth->text(), QStringLiteral(",66"));
+        QCOMPARE(statusNote(), QStringLiteral("元に戻しました：編集"));
+        QTest::keyClick(list(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowTexts(), edited);
+        QCOMPARE(fourth->text(), QStringLiteral(",66"));
+
+        // The hint over the list's header says the same.
+        const QString hint = list()->header()->toolTip();
+        QVERIFY2(hint.contains(QStringLiteral("名簿の最後の変更を元に戻す")), qPrintable(hint));
+        QVERIFY2(hint.contains(QStringLiteral("入力欄の中では、まずその欄の入力を元に戻す")), qPrintable(hint));
+    }
+
     void inPlaceRenameIsOneStep()
     {
         click("BtNew");
@@ -329,13 +383,14 @@ private slots:
         QVERIFY(button("BtSaveHit")->isEnabled());
 
         // Taking back the new character changes the rows: the check's colours go, as they
-        // go when the rows change; the hit-result button stays as it is then too.
+        // go when the rows change, and its counts and the hit-result button with them.
         list()->setFocus();
         undo();
         QCOMPARE(rows(), 1);
         QCOMPARE(colour(0, 1), kNoPrize);
         QCOMPARE(document->HitDim().Count(), 0);
-        QVERIFY(button("BtSaveHit")->isEnabled());
+        QVERIFY(!button("BtSaveHit")->isEnabled());
+        QCOMPARE(statusText(), QString());
 
         // A check is no step: the next undo takes back the opening of the file.
         click("BtCheck");
@@ -395,9 +450,11 @@ private slots:
         QTest::newRow("missing file over a roster") << "NM" << "1100";
         QTest::newRow("missing file over a roster, undone") << "NMZ" << "1110";
         QTest::newRow("checked") << "NC" << "1111";
-        // The hit-result file needs a check, not a roster: a check of nothing writes no rows.
-        QTest::newRow("checked, undone to nothing") << "NCZ" << "0001";
-        QTest::newRow("checked, undone, redone") << "NCZY" << "1111";
+        // The hit-result file needs a check of the numbers as they are: taking back the roster
+        // the check was made on takes its colours and the file with it, and bringing the
+        // roster back brings no check.
+        QTest::newRow("checked, undone to nothing") << "NCZ" << "0000";
+        QTest::newRow("checked, undone, redone") << "NCZY" << "1110";
         QTest::newRow("near-pin after the check") << "NCP" << "1110";
         QTest::newRow("opened over a check, undone") << "NCOZ" << "1110";
     }

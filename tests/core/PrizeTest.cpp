@@ -129,6 +129,20 @@ TEST(Prize, BoxTextReadsFullWidthDigitsAndDropsSurroundingBlanks)
         EXPECT_EQ(WinningBoxText(c.text), c.read) << c.text;
 }
 
+// The one rule of every box a number goes in: the window's paste reads by it too.
+TEST(Prize, NumberBoxesReadFullWidthDigitsCommaAndSpaceAsAscii)
+{
+    for (char32_t c = U'\uFF10'; c <= U'\uFF19'; ++c)
+        EXPECT_EQ(NumberBoxChar(c), U'0' + (c - U'\uFF10'));
+    EXPECT_EQ(NumberBoxChar(U'\uFF0C'), U',');
+    EXPECT_EQ(NumberBoxChar(U'\u3000'), U' ');
+    // Everything else stays: ASCII, the ideographic comma 、, full-width letters and signs,
+    // kana, a character beyond the Basic Multilingual Plane.
+    for (char32_t c : {U'0', U'9', U',', U' ', U'a', U'\u3001', U'\uFF0D', U'\uFF21', U'\uFF0F', U'\uFF1A',
+                       U'\u30A2', U'\U0001F600'})
+        EXPECT_EQ(NumberBoxChar(c), c) << static_cast<unsigned>(c);
+}
+
 TEST(Prize, IntegerConversionFallsBackOnAnythingButAWholeInteger)
 {
     EXPECT_EQ(StrToIntDef("0", -1), 0);

@@ -34,6 +34,12 @@ bool Has(const std::vector<std::string>& names, const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// UTF-8 text as gtest prints it.
+std::string Utf8(const std::u8string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
 // A local time as the copies are named by it.
 std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
 {
@@ -98,6 +104,19 @@ TEST(Recovery, CopyNames)
         // The names of earlier versions could be anybody's.
         {"20261216-070509.txt", false},
         {"notes.txt", false},
+        // Named after the roster's file too.
+        {"pykora-recovery-20261216-070509 CharList.txt", true},
+        {"pykora-recovery-20261216-070509 CharList.TXT", true},
+        {"pykora-recovery-20261216-070509_2 CharList.txt", true},
+        {"pykora-recovery-20261216-070509 my roster_2.txt", true},
+        {"pykora-recovery-20261216-070509 \xe5\x90\x8d\xe7\xb0\xbf.txt", true},
+        {"pykora-recovery-20261216-070509-before-save CharList.txt", true},
+        {"pykora-recovery-20261216-070509 CharList", false},
+        {"pykora-recovery-20261216-070509 CharList.txt.bak", false},
+        {"pykora-recovery-20261216-070509 ", false},
+        {"pykora-recovery-20261216-070509_1 CharList.txt", false},
+        {"pykora-recovery-20261216-070509-CharList.txt", false},
+        {"pykora-recovery-20261216-070509CharList.txt", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsRecoveryCopyName(c.name), c.copy) << c.name;
@@ -116,6 +135,71 @@ TEST(Recovery, CopiesAreNamedByTimeAndUniqueWithinASecond)
     EXPECT_EQ(third, folder / "pykora-recovery-20261216-070509_3.txt");
     EXPECT_EQ(ReadBytes(first), "a\t12345\r\n");
     EXPECT_EQ(ReadBytes(second), "b\t54321\r\n");
+}
+
+// A roster's copy is named after its file too, so that the player sees whose it is and 復元…
+// can offer that file again; copies of earlier versions name none.
+TEST(Recovery, CopiesAreNamedAfterTheirRoster)
+{
+    TempFolder temp;
+    const std::filesystem::path folder = RecoveryFolder(temp.path());
+    const std::time_t now = LocalTime(2026, 12, 16, 7, 5, 9);
+    const std::filesystem::path roster = temp.path() / "rosters" / "CharList.TXT";
+    const std::filesystem::path first = WriteRecoveryCopy(folder, "a\r\n", now, {}, RecoveryCopyKind::Unsaved, roster);
+    const std::filesystem::path second = WriteRecoveryCopy(folder, "b\r\n", now, {}, RecoveryCopyKind::Unsaved, roster);
+    EXPECT_EQ(first, folder / "pykora-recovery-20261216-070509 CharList.TXT");
+    EXPECT_EQ(second, folder / "pykora-recovery-20261216-070509_2 CharList.TXT");
+    EXPECT_EQ(RecoveryCopyRosterName(first), "CharList.TXT");
+    EXPECT_EQ(RecoveryCopyRosterName(second), "CharList.TXT");
+    EXPECT_EQ(ListRecoveryCopies(folder).size(), 2u);
+
+    struct Case {
+        const char8_t* roster;
+        const char8_t* copy;   // the copy's name after the time
+        const char8_t* read;   // the roster's name read back from it
+    };
+    const std::u8string longName(200, u8'x');
+    const Case cases[] = {
+        {u8"名簿.txt", u8" 名簿.txt", u8"名簿.txt"},
+        {u8"roster", u8" roster.txt", u8"roster.txt"},
+        {u8"roster.dat", u8" roster.dat.txt", u8"roster.dat.txt"},
+        {u8"a b_2.txt", u8" a b_2.txt", u8"a b_2.txt"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path copy =
+            WriteRecoveryCopy(folder, "x\r\n", now + 60, {}, RecoveryCopyKind::Unsaved, temp.path() / c.roster);
+        EXPECT_EQ(Utf8(copy.filename().u8string()), Utf8(u8"pykora-recovery-20261216-070609" + std::u8string(c.copy)));
+        EXPECT_EQ(Utf8(RecoveryCopyRosterName(copy).u8string()), Utf8(c.read));
+        EXPECT_TRUE(std::filesystem::exists(copy));
+    }
+    // A long name is cut, where a character ends, and still ends in .txt.
+    std::u8string longJapanese;
+    for (int i = 0; i < 100; ++i)
+        longJapanese += u8"名";
+    for (const std::u8string& name : {longName, longJapanese}) {
+        const std::filesystem::path copy = WriteRecoveryCopy(folder, "x\r\n", now + 120, {}, RecoveryCopyKind::Unsaved,
+                                                             temp.path() / (name + u8".txt"));
+        const std::u8string read = RecoveryCopyRosterName(copy).u8string();
+        EXPECT_LE(read.size(), 124u);
+        EXPECT_TRUE(read.ends_with(u8".txt"));
+        EXPECT_EQ(Utf8(read.substr(0, read.size() - 4)), Utf8(name.substr(0, read.size() - 4)));
+        EXPECT_TRUE(std::filesystem::exists(copy));
+    }
+    // The names of earlier versions, and of a roster of no file, name no roster.
+    EXPECT_EQ(RecoveryCopyRosterName(WriteRecoveryCopy(folder, "x\r\n", now)), std::filesystem::path());
+    EXPECT_EQ(RecoveryCopyRosterName(folder / "pykora-recovery-20261216-070509_2.txt"), std::filesystem::path());
+    EXPECT_EQ(RecoveryCopyRosterName(folder / "notes.txt"), std::filesystem::path());
+
+    // A copy is written over only while it is named after the same roster: a roster under
+    // another name gets a copy of its own.
+    const std::filesystem::path other = temp.path() / "Other.txt";
+    EXPECT_EQ(RewriteRecoveryCopy(folder, first, "c\r\n", now + 200, {}, roster), first);
+    EXPECT_EQ(ReadBytes(first), "c\r\n");
+    const std::filesystem::path moved = RewriteRecoveryCopy(folder, first, "d\r\n", now + 200, {}, other);
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(RecoveryCopyRosterName(moved), "Other.txt");
+    EXPECT_EQ(ReadBytes(first), "c\r\n");
+    EXPECT_NE(RewriteRecoveryCopy(folder, moved, "e\r\n", now + 200), moved);
 }
 
 TEST(Recovery, PruningGoesByModificationTimeAndSparesTheNewCopy)

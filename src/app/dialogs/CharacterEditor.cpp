@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "platform/Icons.h"
 #include "platform/Look.h"
+#include "platform/PastedNumbers.h"
 #include "platform/Platform.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
@@ -62,9 +63,13 @@ CharacterEditor::CharacterEditor(Platform& platform, QWidget* parent)
     ui->BtNew->setIcon(icons::Tools());
     ui->BtUpdate->setIcon(icons::Floppy());
 
+    // Pasted or dropped numbers are read as in the winning-number boxes: full-width digits in
+    // their ASCII forms. The box keeps its own limit of five characters and what the row
+    // holds (a new character's single blank) as it is; OK judges the rest.
     for (QLineEdit* edit : orbEdits_) {
         edit->setFont(edits);
         edit->installEventFilter(this);
+        edit->setValidator(new PastedNumbers(0, edit));
     }
 
     // What a screen reader says of each box; the labels stand beside whole rows of boxes.
@@ -212,9 +217,15 @@ bool CharacterEditor::eventFilter(QObject* watched, QEvent* event)
         const QString typed = key->text();
         // Delete carries the DEL character as its text, yet types nothing.
         if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-            key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            key->key() == Qt::Key_Delete || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_Backspace)
             break;
-        if (!typed.isEmpty() && !EdOrbNoKeyPress(typed) && key->key() != Qt::Key_Backspace)
+        // Shortcuts (paste, copy, select all, undo) type nothing; AltGr, which some systems
+        // send as Ctrl+Alt, types.
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if ((modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !(modifiers & Qt::AltModifier))
+            break;
+        if (!typed.isEmpty() && !EdOrbNoKeyPress(typed))
             return true;
         break;
     }

@@ -96,6 +96,23 @@ std::vector<std::filesystem::path> RecoveryKeeper::Kept() const
     return kept;
 }
 
+std::filesystem::path RecoveryKeeper::RosterFile() const
+{
+    return ToPath(document_.FileName());
+}
+
+void RecoveryKeeper::TakeCopy(const std::filesystem::path& written)
+{
+    if (written == copy_)
+        return;
+    // A new copy: the roster's name changed (an undo across an open), or the old one went.
+    // The old one's state is where a redo leads: pruning leaves it.
+    if (!copy_.empty())
+        replaced_.push_back(copy_);
+    copy_ = written;
+    emit copyStarted(copy_, document_.FileName());
+}
+
 void RecoveryKeeper::Failed(const std::string& error)
 {
     ReportFailure(error);
@@ -121,9 +138,9 @@ void RecoveryKeeper::StartWrite()
         return;
     writing_ = true;
     writer_ = std::thread([this, bytes = document_.RosterBytes(), target = copy_, kept = Kept(),
-                           now = std::time(nullptr)] {
+                           now = std::time(nullptr), roster = RosterFile()] {
         try {
-            written_ = RewriteRecoveryCopy(folder_, target, bytes, now, kept);
+            written_ = RewriteRecoveryCopy(folder_, target, bytes, now, kept, roster);
         } catch (const std::exception& error) {
             error_ = error.what();
         }
@@ -137,7 +154,7 @@ void RecoveryKeeper::Collect()
     if (writer_.joinable())
         writer_.join();
     if (!written_.empty()) {
-        copy_ = std::exchange(written_, {});
+        TakeCopy(std::exchange(written_, {}));
         Succeeded();
     }
     if (!error_.empty())
@@ -151,7 +168,8 @@ std::filesystem::path RecoveryKeeper::WriteNow()
     if (folder_.empty() || !document_.IsModified())
         return {};
     try {
-        copy_ = RewriteRecoveryCopy(folder_, copy_, document_.RosterBytes(), std::time(nullptr), Kept());
+        TakeCopy(
+            RewriteRecoveryCopy(folder_, copy_, document_.RosterBytes(), std::time(nullptr), Kept(), RosterFile()));
         Succeeded();
         return copy_;
     } catch (const std::exception& error) {
@@ -171,7 +189,9 @@ std::filesystem::path RecoveryKeeper::WriteNowAnywhere()
         return {};
     }
     try {
-        const std::filesystem::path copy = WriteRecoveryCopy(fallback_, document_.RosterBytes(), std::time(nullptr));
+        const std::filesystem::path copy = WriteRecoveryCopy(
+            fallback_, document_.RosterBytes(), std::time(nullptr), {}, RecoveryCopyKind::Unsaved, RosterFile());
+        emit copyStarted(copy, document_.FileName());
         std::fprintf(stderr, "pykora: the recovery copy went to %s instead\n", qUtf8Printable(FromPath(copy)));
         return copy;
     } catch (const std::exception& error) {

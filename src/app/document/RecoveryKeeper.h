@@ -52,6 +52,9 @@ signals:
     void failed(const QString& folder, const QString& reason);
     // A copy was written after a failure.
     void keptAgain();
+    // A new copy was started for the roster of the file given (empty for a roster of no file):
+    // its name holds the file's name, and this its folder too.
+    void copyStarted(const std::filesystem::path& copy, const QString& rosterFile);
 
 private:
     void Changed();
@@ -64,6 +67,10 @@ private:
     void Collect();
     // The copies pruning must leave.
     std::vector<std::filesystem::path> Kept() const;
+    // The roster's file, which names its copy.
+    std::filesystem::path RosterFile() const;
+    // The copy just written becomes the roster's.
+    void TakeCopy(const std::filesystem::path& written);
     void Failed(const std::string& error);
     void Succeeded();
 

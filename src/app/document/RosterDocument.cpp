@@ -98,7 +98,7 @@ Roster RosterSnapshot::Rows() const
 class RosterDocument::Step {
 public:
     Step(RosterDocument& document, const QString& text, RosterSnapshot before, Origin originBefore,
-         const QString& statusBefore, bool clearsHits, bool sameCharacters, std::optional<RosterSnapshot> after)
+         const StatusLine& statusBefore, bool clearsHits, bool sameCharacters, std::optional<RosterSnapshot> after)
         : document_(document),
           text_(text),
           before_(std::move(before)),
@@ -136,8 +136,8 @@ private:
     RosterSnapshot after_;
     Origin originBefore_;
     Origin originAfter_;
-    QString statusBefore_;
-    QString statusAfter_;
+    StatusLine statusBefore_;
+    StatusLine statusAfter_;
     bool clearsHits_;
     // Row n before is row n after (all but opening a file): the marks go over by row.
     bool sameCharacters_;
@@ -179,8 +179,14 @@ RosterDocument::~RosterDocument() = default;
 
 void RosterDocument::SetStatusText(const QString& text)
 {
-    status_ = text;
-    emit statusChanged(status_);
+    status_ = {text, false};
+    emit statusChanged(status_.text);
+}
+
+void RosterDocument::ShowCounts(const std::string& summary)
+{
+    status_ = {FromUtf8(summary), true};
+    emit statusChanged(status_.text);
 }
 
 void RosterDocument::SetFileName(const QString& fileName)
@@ -197,7 +203,7 @@ QString RosterDocument::RandomDigits(int count)
 }
 
 void RosterDocument::PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
-                              const QString& statusBefore, bool clearsHits, bool sameCharacters,
+                              const StatusLine& statusBefore, bool clearsHits, bool sameCharacters,
                               std::optional<RosterSnapshot> after)
 {
     // The steps undone are gone with a new one, and with them the state its file holds if
@@ -241,7 +247,7 @@ void RosterDocument::TrimHistory()
     }
 }
 
-void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status,
+void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, const StatusLine& status,
                              bool clearHits, bool keepMarks)
 {
     Roster restored = rows.Rows();
@@ -251,10 +257,8 @@ void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, c
     }
     // Undoing a change of numbers takes the colours of the last check with it, as the
     // change itself did.
-    if (clearHits) {
-        hitDim_.Clear();
-        emit hitsChanged();
-    }
+    if (clearHits)
+        ClearHits();
     if (restored.size() == rows_.size()) {
         rows_ = std::move(restored);
         if (!rows_.empty())
@@ -267,7 +271,10 @@ void RosterDocument::Restore(const RosterSnapshot& rows, const Origin& origin, c
     origin_.present = origin.present;
     origin_.cutFrom = origin.cutFrom;
     SetFileName(origin.fileName);
-    SetStatusText(status);
+    // Counts still beside their colours stay (a rename's undo); counts the step kept have no
+    // colours now.
+    if (!status_.counts)
+        SetStatusText(status.counts ? QString() : status.text);
 }
 
 RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
@@ -275,13 +282,11 @@ RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName)
     return Read(path, adoptName, QStringLiteral("開く"), true);
 }
 
-RosterLoadResult RosterDocument::Recover(const QString& path)
+RosterLoadResult RosterDocument::Recover(const QString& path, const QString& rosterFile)
 {
-    const RosterLoadResult result = Read(path, false, QStringLiteral("復元"), false);
-    // The last check was made on other rows: nothing of it is left to save.
-    prizeChecked_ = false;
-    emit hitsChanged();
-    return result;
+    Roster loaded;
+    const RosterLoadResult result = LoadRoster(ToPath(path), loaded);
+    return Apply(path, false, QStringLiteral("復元"), false, std::move(loaded), result, std::nullopt, rosterFile);
 }
 
 RosterLoadResult RosterDocument::Open(const QString& path, bool adoptName, Roster rows,
@@ -300,18 +305,18 @@ RosterLoadResult RosterDocument::Read(const QString& path, bool adoptName, const
 
 RosterLoadResult RosterDocument::Apply(const QString& path, bool adoptName, const QString& step, bool asSaved,
                                        Roster loaded, const RosterLoadResult& result,
-                                       std::optional<RosterSnapshot> snapshot)
+                                       std::optional<RosterSnapshot> snapshot, const QString& fileName)
 {
     emit aboutToOpen();
     RosterSnapshot before = Snapshot();
     Origin originBefore = origin_;
     emit aboutToReplaceRows();
+    // The list reads no colours of other rows while it takes the new ones.
     hitDim_.Clear();
     rows_ = std::move(loaded);
-    if (adoptName)
-        prizeChecked_ = false;
     emit rowsReplaced();
-    emit hitsChanged();
+    // The last check was made on other rows: nothing of it is left to show or save.
+    ClearHits();
     if (result.fileExisted)
         rosterFiles_.push_back(ToPath(path));
     // No file at the path empties the rows and leaves the rest as it was.
@@ -319,6 +324,8 @@ RosterLoadResult RosterDocument::Apply(const QString& path, bool adoptName, cons
     origin_.cutFrom = result.overLimit ? ToPath(path) : std::filesystem::path();
     if (adoptName)
         SetFileName(path);
+    else if (!fileName.isEmpty())
+        SetFileName(fileName);
     PushStep(step, std::move(before), std::move(originBefore), status_, true, false, std::move(snapshot));
     // What was just read is what the file holds.
     if (result.fileExisted && asSaved)
@@ -373,11 +380,10 @@ void RosterDocument::ApplyEdit(int row, std::string name, const std::array<std::
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
     RosterSnapshot before = Snapshot();
-    hitDim_.Clear();
     RosterRow& target = rows_[static_cast<std::size_t>(row)];
     target.name = std::move(name);
     target.orbs = numbers;
-    emit hitsChanged();
+    ClearHits();
     emit rowsChanged(0, static_cast<int>(rows_.size()) - 1);
     PushStep(QStringLiteral("編集"), std::move(before), origin_, status_, true);
 }
@@ -399,7 +405,7 @@ GenerationResult RosterDocument::Generate(const GenerationOptions& options, cons
 
     RunningWhile running(generating_);
     RosterSnapshot before = Snapshot();
-    const QString statusBefore = status_;
+    const StatusLine statusBefore = status_;
     ClearHits();
 
     // Every change is announced before the window may repaint.
@@ -431,6 +437,9 @@ GenerationResult RosterDocument::Generate(const GenerationOptions& options, cons
 void RosterDocument::ClearHits()
 {
     hitDim_.Clear();
+    prizeChecked_ = false;
+    if (status_.counts)
+        SetStatusText(QString());
     emit hitsChanged();
 }
 
@@ -438,7 +447,7 @@ PrizeCounts RosterDocument::CheckPrizes(const std::vector<std::string>& winningL
 {
     const PrizeCounts counts = pykora::CheckPrizes(rows_, winningList, hitDim_);
     prizeChecked_ = true;
-    SetStatusText(FromUtf8(PrizeSummary(counts)));
+    ShowCounts(PrizeSummary(counts));
     emit hitsChanged();
     return counts;
 }
@@ -448,7 +457,7 @@ NearPinCounts RosterDocument::CheckNearPins(const NearPinNumbers& numbers)
     const NearPinCounts counts = pykora::CheckNearPins(rows_, numbers.first, numbers.seconds, hitDim_);
     // Near misses are not for the hit-result file.
     prizeChecked_ = false;
-    SetStatusText(FromUtf8(NearPinSummary(counts)));
+    ShowCounts(NearPinSummary(counts));
     emit hitsChanged();
     return counts;
 }

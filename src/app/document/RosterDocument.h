@@ -67,8 +67,9 @@ public:
     const HitTable& HitDim() const { return hitDim_; }
     // The roster file the roster was last opened from or saved to through the dialogs.
     QString FileName() const { return origin_.fileName; }
-    // The one-line result of the last generation or check.
-    QString StatusText() const { return status_; }
+    // The one-line result of the last generation or check. A check's counts stand there only
+    // while its colours do: whatever takes the colours away empties the line.
+    QString StatusText() const { return status_.text; }
     void SetStatusText(const QString& text);
 
     RandomSource& Random() { return random_; }
@@ -85,8 +86,9 @@ public:
     RosterLoadResult Open(const QString& path, bool adoptName, Roster rows, const RosterLoadResult& read,
                           RosterSnapshot snapshot);
     // Reads a recovery copy in place of the rows, as one step; the roster then counts as
-    // changed (its file does not hold it) and keeps its file name.
-    RosterLoadResult Recover(const QString& path);
+    // changed (its file does not hold it). rosterFile, the file the copy was kept for, becomes
+    // the roster's file name; without it the file name stays.
+    RosterLoadResult Recover(const QString& path, const QString& rosterFile = QString());
     // Writes the rows (throws when the file cannot be written); the roster then counts as
     // unchanged.
     void Save(const QString& path);
@@ -120,13 +122,15 @@ public:
     GenerationResult Generate(const GenerationOptions& options, const GenerationHooks& hooks);
     bool Generating() const { return generating_; }
 
-    // The checks fill the check table and write their summary to the status line.
+    // The checks fill the check table and write their counts to the status line. ClearHits
+    // takes the colours away, and with them the counts and the hit-result file: every change
+    // of the numbers (an edit, a generation run, an open, a new character, an undo or redo of
+    // one) and every check that could not run goes through it.
     void ClearHits();
     PrizeCounts CheckPrizes(const std::vector<std::string>& winningList);
     NearPinCounts CheckNearPins(const NearPinNumbers& numbers);
-    // Whether the hit-result file has a check to stand for: the last check to run was a prize
-    // check. Its colours may have gone since (the file then holds the names alone); a
-    // near-pin check or a roster opened afresh ends it.
+    // Whether the hit-result file has a check to stand for: the colours show a prize check of
+    // the numbers as they are now. A near-pin check and ClearHits end it.
     bool CanSaveHitResults() const { return prizeChecked_; }
     void SaveHitResults(const QString& path) const;
     // Whether the path is a roster file: the one the roster is saved to, or any file read or
@@ -182,6 +186,13 @@ private:
     friend class Step;
 
     // What a step brings back besides the rows.
+    // The status line: its text, and whether that is a check's counts, which go with its
+    // colours.
+    struct StatusLine {
+        QString text;
+        bool counts = false;
+    };
+
     struct Origin {
         QString fileName; // what the save dialog offers
         bool present = false; // a file was read or a character added: there is a roster to save
@@ -189,19 +200,23 @@ private:
     };
 
     RosterLoadResult Read(const QString& path, bool adoptName, const QString& step, bool asSaved);
-    // Puts rows read from the path in place of the roster, as one step.
+    // Puts rows read from the path in place of the roster, as one step. With adoptName the path
+    // becomes the file name, else fileName when it is given.
     RosterLoadResult Apply(const QString& path, bool adoptName, const QString& step, bool asSaved, Roster loaded,
-                           const RosterLoadResult& result, std::optional<RosterSnapshot> snapshot = std::nullopt);
+                           const RosterLoadResult& result, std::optional<RosterSnapshot> snapshot = std::nullopt,
+                           const QString& fileName = QString());
     // Records a change already made as one step of the history.
     // sameCharacters: row n stays the same character (false when a file replaces the rows).
     // after: the rows' snapshot when it was taken already.
     void PushStep(const QString& text, RosterSnapshot before, Origin originBefore,
-                  const QString& statusBefore, bool clearsHits, bool sameCharacters = true,
+                  const StatusLine& statusBefore, bool clearsHits, bool sameCharacters = true,
                   std::optional<RosterSnapshot> after = std::nullopt);
     // Brings back the state a step kept; with keepMarks the rows that exist now keep their
     // check marks.
-    void Restore(const RosterSnapshot& rows, const Origin& origin, const QString& status, bool clearHits,
+    void Restore(const RosterSnapshot& rows, const Origin& origin, const StatusLine& status, bool clearHits,
                  bool keepMarks);
+    // A check's counts on the status line.
+    void ShowCounts(const std::string& summary);
     void SetFileName(const QString& fileName);
     // Announces a change of IsModified().
     void NoteModified();
@@ -217,7 +232,7 @@ private:
     bool prizeChecked_ = false;
     Origin origin_;
     std::vector<std::filesystem::path> rosterFiles_;
-    QString status_;
+    StatusLine status_;
     RandomSource random_;
     ExclusionView exclusionList_;
     bool generating_ = false;

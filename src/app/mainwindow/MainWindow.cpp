@@ -249,6 +249,7 @@ void MainWindow::FormCreate()
         recovery_->SetFallbackFolder(fallbackFolder_);
         connect(recovery_, &RecoveryKeeper::failed, this, &MainWindow::RecoveryFailed);
         connect(recovery_, &RecoveryKeeper::keptAgain, this, &MainWindow::RecoveryKeptAgain);
+        connect(recovery_, &RecoveryKeeper::copyStarted, this, &MainWindow::RememberCopyOrigin);
         // The notice stays while no copy can be kept: a line that clears it (a change, an
         // undo's note running out) gives way to it again.
         connect(ui->StatusBar, &QStatusBar::messageChanged, this, [this](const QString& message) {
@@ -401,8 +402,27 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             Guarded(platform_, [this] { LvListDblClick(); });
             return true;
         }
+        // F2 renames the selected character from whichever cell of its row is current: only
+        // the name can be edited, and a click on a number leaves that column current.
+        if (ui->LvList->focusWidget() == ui->LvList && key->key() == Qt::Key_F2 &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            RenameRow(ui->LvList->currentIndex());
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::RenameRow(const QModelIndex& cell)
+{
+    QTreeView* list = ui->LvList;
+    if (!cell.isValid() || document_.Generating())
+        return;
+    // The name becomes current, so that the row stays selected and the keys go on from it.
+    const QModelIndex name = cell.siblingAtColumn(0);
+    list->setCurrentIndex(name);
+    list->setFocus(Qt::OtherFocusReason);
+    list->edit(name);
 }
 
 void MainWindow::WatchListClicks(QEvent* event)
@@ -474,7 +494,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::FollowDocument()
 {
     // Undo, redo and open change whether there is a roster to save and fill. The hit-result
-    // button follows the checks alone: a check of no roster writes a file of no rows.
+    // button follows the colours alone (SetUpChecks): a check of no roster writes a file of
+    // no rows.
     const bool roster = document_.HasRoster();
     ui->BtSave->setEnabled(roster);
     ui->BtMakeNo->setEnabled(roster);

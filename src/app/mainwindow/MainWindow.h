@@ -185,6 +185,8 @@ private:
     void ShowListMenu(const QPoint& at);
     // Notes every box's text as older than the roster's last change.
     void MarkBoxesOlder();
+    // Renames the character of the cell's row in place (F2, the list's menu).
+    void RenameRow(const QModelIndex& cell);
     // The list's rename by a click on the selected name.
     void WatchListClicks(QEvent* event);
     void RenameClickedName();
@@ -220,7 +222,10 @@ private:
     QMenu* listMenu_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
+    QAction* renameAction_ = nullptr;
     QAction* recoverAction_ = nullptr;
+    // The row the list's menu was opened on.
+    QPersistentModelIndex menuRow_;
 
     // Number generation (sMainGenerate.cpp).
     GenerationOptions OptionStates() const;
@@ -248,8 +253,14 @@ private:
     // Records the copies announced at this start as seen, at a normal end.
     void RememberSeenCopies();
     bool HasRecoveryCopies() const;
-    // The list menu's 復元…: a copy chosen in the open dialog, newest first.
+    // The list menu's 復元…: a copy chosen in the open dialog, newest first. The roster it
+    // brings back is saved where the copy's roster lives.
     void RecoverClick();
+    // The roster file a copy is kept for, remembered for its 復元….
+    void RememberCopyOrigin(const std::filesystem::path& copy, const QString& rosterFile);
+    // The roster file a copy was kept for: as remembered, else the name its own name holds in
+    // the dialogs' folder; empty for a copy of a roster of no file or of an earlier version.
+    QString RosterFileOfCopy(const QString& copy) const;
     // The recovery folder takes no copy: said on the status line until one is kept again.
     void RecoveryFailed(const QString& folder, const QString& reason);
     void RecoveryKeptAgain();

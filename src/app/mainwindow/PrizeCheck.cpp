@@ -10,6 +10,7 @@
 #include "Prize.h"
 #include "document/PrizeColours.h"
 #include "document/RosterDocument.h"
+#include "platform/PastedNumbers.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
 
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QValidator>
 
 #include <algorithm>
 #include <functional>
@@ -87,53 +87,6 @@ private:
     int typingLimit_ = 0;
 };
 
-// Pasted or dropped text as the player meant it: full-width digits and commas and the
-// ideographic space in their ASCII forms, as the checks read them (WinningBoxText). The 1st
-// box also loses the blanks around its number and keeps its first five characters, so that
-// " 12345" pasted reads 12345, not " 1234". Typed keys never need it: the key filter keeps
-// them to ASCII digits and commas.
-class PastedNumbers : public QValidator {
-public:
-    // lengthKept: the characters a box keeps of pasted text, 0 for a box of any length; such a
-    // box keeps its blanks too, which separate numbers like commas.
-    PastedNumbers(int lengthKept, QObject* parent) : QValidator(parent), lengthKept_(lengthKept) {}
-
-    State validate(QString& input, int& position) const override
-    {
-        QString read;
-        read.reserve(input.size());
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const char16_t c = input.at(i).unicode();
-            if (c >= u'０' && c <= u'９')
-                read += QChar(u'0' + (c - u'０'));
-            else if (c == u'，')
-                read += QLatin1Char(',');
-            else if (c == u'\u3000')
-                read += QLatin1Char(' ');
-            else
-                read += input.at(i);
-        }
-        if (lengthKept_ > 0) {
-            qsizetype begin = 0;
-            while (begin < read.size() && read.at(begin).isSpace())
-                ++begin;
-            qsizetype end = read.size();
-            while (end > begin && read.at(end - 1).isSpace())
-                --end;
-            read = read.mid(begin, std::min<qsizetype>(end - begin, lengthKept_));
-            position = static_cast<int>(std::clamp<qsizetype>(position - begin, 0, read.size()));
-        }
-        input = read;
-        return Acceptable;
-    }
-
-private:
-    int lengthKept_;
-};
-
-// A line edit's own largest length: no limit of its own.
-constexpr int kUnlimitedBox = 32767;
-
 // The box's text as the core takes it. Pasted text may hold anything; text CP932 cannot
 // hold reads as empty, which no check accepts.
 std::string BoxText(const QLineEdit* box)
@@ -150,7 +103,10 @@ void MainWindow::SetUpChecks()
     for (int rank = 1; rank <= 5; ++rank)
         ShowPrizeColour(legend[rank - 1], rank);
 
-    // The hit-result button follows the document's last check.
+    // The one rule of the hit-result button: usable while the colours show a prize check of
+    // the numbers as they are now (RosterDocument::CanSaveHitResults). Whatever takes the
+    // colours away (a check that cannot run, an edit, a generation run, an open, an undo of
+    // one) takes the button and the status line's counts with them.
     connect(&document_, &RosterDocument::hitsChanged, this,
             [this] { ui->BtSaveHit->setEnabled(document_.CanSaveHitResults()); });
     ui->BtSaveHit->setEnabled(document_.CanSaveHitResults());
@@ -206,7 +162,8 @@ void MainWindow::BtLuckyNum5Click()
 
 void MainWindow::BtCheckClick()
 {
-    // The old colours go at the list's next repaint.
+    // The old colours go, and with them their counts and the hit-result button, also when
+    // the boxes then cannot be read.
     document_.ClearHits();
 
     const WinningList list =

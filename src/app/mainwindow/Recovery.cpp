@@ -184,6 +184,24 @@ void MainWindow::RememberSeenCopies()
     settings::SetSeenRecoveryCopies(seen);
 }
 
+void MainWindow::RememberCopyOrigin(const std::filesystem::path& copy, const QString& rosterFile)
+{
+    if (!rosterFile.isEmpty())
+        settings::SetRecoveryCopyOrigin(CopyKey(FromPath(copy)), QFileInfo(rosterFile).absoluteFilePath());
+}
+
+QString MainWindow::RosterFileOfCopy(const QString& copy) const
+{
+    const std::filesystem::path name = RecoveryCopyRosterName(ToPath(copy));
+    if (name.empty())
+        return {};
+    // The record holds the whole path (a copy's name holds a long name cut); without it, as
+    // when the settings were deleted, the name goes to the folder the dialogs start in.
+    if (const QString remembered = settings::RecoveryCopyOrigin(CopyKey(copy)); !remembered.isEmpty())
+        return remembered;
+    return QDir(workFolder_).filePath(FromPath(name));
+}
+
 bool MainWindow::HasRecoveryCopies() const
 {
     return (!recoveryFolder_.empty() && !ListRecoveryCopies(recoveryFolder_).empty()) ||
@@ -202,9 +220,10 @@ void MainWindow::RecoverClick()
     if (!path)
         return;
     platform_.ProcessMessages();
-    // The copy is no file of the player's: the roster counts as unsaved, keeps the name the
-    // save dialog offers and leaves the dialogs' folder alone.
-    const RosterLoadResult result = document_.Recover(*path);
+    // The copy is no file of the player's: the roster counts as unsaved, and the dialogs'
+    // folder stays. It takes the file name of the roster the copy was kept for, which the
+    // save dialog then offers, with its folder; a copy that names none leaves the name as it is.
+    const RosterLoadResult result = document_.Recover(*path, RosterFileOfCopy(*path));
     // Opened: seen, whatever happens to this run.
     QStringList seen = settings::SeenRecoveryCopies().value_or(QStringList());
     if (!seen.contains(CopyKey(*path))) {

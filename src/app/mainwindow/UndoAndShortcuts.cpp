@@ -55,10 +55,13 @@ void MainWindow::SetUpKeys()
     bind(ui->BtDelNoEdit, {QKeySequence(Qt::CTRL | Qt::Key_L)});
 
     // The list's own keys: Enter opens the character editor on the selected row, F2 renames
-    // it, and the undo keys work there too; its header's hint names them.
+    // it, and the undo keys work there too; its header's hint names them, and says what the
+    // undo key takes back from here (see UndoClick): the roster's last step, never the
+    // typing in a box, which the key takes back first only in that box.
     ui->LvList->installEventFilter(this);
     ui->LvList->header()->setToolTip(
-        QStringLiteral("Enter：内容変更　F2：名前の変更　%1：元に戻す　%2：やり直し　右クリック：メニュー")
+        QStringLiteral("Enter：内容変更　F2：名前の変更　%1：名簿の最後の変更を元に戻す"
+                       "（入力欄の中では、まずその欄の入力を元に戻す）　%2：やり直し　右クリック：メニュー")
             .arg(QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText),
                  QKeySequence(Qt::CTRL | Qt::Key_Y).toString(QKeySequence::NativeText)));
 
@@ -232,15 +235,32 @@ void MainWindow::SetUpListMenu()
     undoAction_ = item("UndoAction", QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::UndoRoster);
     redoAction_ = item("RedoAction", QKeySequence(Qt::CTRL | Qt::Key_Y), &MainWindow::RedoRoster);
     listMenu_->addSeparator();
+    // The name of the row the menu was opened on, from any of its cells, as F2 renames it.
+    renameAction_ = listMenu_->addAction(QStringLiteral("名前の変更"));
+    renameAction_->setObjectName(QStringLiteral("RenameAction"));
+    renameAction_->setShortcut(QKeySequence(Qt::Key_F2));
+    renameAction_->setShortcutContext(Qt::WidgetShortcut);
+    renameAction_->setShortcutVisibleInContextMenu(true);
+    connect(renameAction_, &QAction::triggered, this, [this] {
+        Guarded(platform_, [this] { RenameRow(menuRow_); });
+    });
+    listMenu_->addSeparator();
     // What a program that did not end normally left, and older copies too.
     recoverAction_ = listMenu_->addAction(QStringLiteral("復元…"));
     recoverAction_->setObjectName(QStringLiteral("RecoverAction"));
     connect(recoverAction_, &QAction::triggered, this, [this] { Guarded(platform_, [this] { RecoverClick(); }); });
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        // A click names its row; the menu key the current one.
+        const QModelIndex clicked = list->indexAt(at);
+        menuRow_ = QPersistentModelIndex(clicked.isValid() ? clicked : list->currentIndex());
         ShowListMenu(list->viewport()->mapToGlobal(at));
     });
-    // Back to the result line once the roster changes again.
-    connect(&document_, &RosterDocument::statusChanged, ui->StatusBar, &QStatusBar::clearMessage);
+    // Back to the result line once the roster changes again. A run's own note stays until the
+    // run ends, also when the run's start takes a check's counts off the line.
+    connect(&document_, &RosterDocument::statusChanged, ui->StatusBar, [this] {
+        if (!document_.Generating())
+            ui->StatusBar->clearMessage();
+    });
     connect(&document_, &RosterDocument::historyChanged, ui->StatusBar, &QStatusBar::clearMessage);
 }
 
@@ -254,6 +274,7 @@ void MainWindow::ShowListMenu(const QPoint& at)
     undoAction_->setEnabled(idle && document_.CanUndo());
     redoAction_->setText(named(QStringLiteral("やり直し"), document_.RedoText()));
     redoAction_->setEnabled(idle && document_.CanRedo());
+    renameAction_->setEnabled(idle && menuRow_.isValid());
     recoverAction_->setEnabled(idle && HasRecoveryCopies());
     listMenu_->popup(at);
 }

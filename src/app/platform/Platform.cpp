@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 
@@ -108,6 +109,32 @@ void FitColumns(QTreeView* view)
         view->resizeColumnToContents(column);
 }
 
+// The recovery copies are told apart by the ends of their names (the roster's file after the
+// time): the name column is as wide as the longest name, never cut, and the dialog widens for
+// it as far as the screen's free area lets it; a name wider still scrolls into view.
+void ShowWholeNames(QFileDialog& dialog, QTreeView* view)
+{
+    QHeaderView* header = view->header();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    view->setTextElideMode(Qt::ElideNone);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const auto widen = [&dialog, view, header] {
+        const int missing = header->length() - view->viewport()->width();
+        if (missing <= 0)
+            return;
+        int width = dialog.width() + missing;
+        if (const QScreen* screen = dialog.screen()) {
+            const int frame = dialog.frameGeometry().width() - dialog.width();
+            width = std::min(width, screen->availableGeometry().width() - frame);
+        }
+        if (width > dialog.width())
+            dialog.resize(width, dialog.height());
+    };
+    if (auto* files = dialog.findChild<QFileSystemModel*>())
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, view, widen, Qt::QueuedConnection);
+    QObject::connect(header, &QHeaderView::sectionResized, view, widen, Qt::QueuedConnection);
+}
+
 std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& options, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, options.caption, DialogStartPath(options), options.filter);
@@ -124,6 +151,7 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& o
         if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
             constexpr int kModifiedColumn = 3;
             view->sortByColumn(kModifiedColumn, Qt::DescendingOrder);
+            ShowWholeNames(dialog, view);
         }
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

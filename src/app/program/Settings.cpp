@@ -5,6 +5,8 @@
 #include "platform/TextConversion.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QList>
 #include <QSettings>
 
 #include <filesystem>
@@ -35,6 +37,26 @@ QSettings Open()
 const QString kRosterFolder = QStringLiteral("files/rosterFolder");
 const QString kLastCleanExit = QStringLiteral("session/lastCleanExit");
 const QString kSeenRecoveryCopies = QStringLiteral("session/seenRecoveryCopies");
+const QString kRecoveryOrigins = QStringLiteral("recoveryOrigins");
+const QString kOriginCopy = QStringLiteral("copy");
+const QString kOriginRoster = QStringLiteral("roster");
+
+struct Origin {
+    QString copy;
+    QString roster;
+};
+
+QList<Origin> ReadOrigins(QSettings& settings)
+{
+    QList<Origin> origins;
+    const int count = settings.beginReadArray(kRecoveryOrigins);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        origins.append({settings.value(kOriginCopy).toString(), settings.value(kOriginRoster).toString()});
+    }
+    settings.endArray();
+    return origins;
+}
 
 } // namespace
 
@@ -78,6 +100,34 @@ std::optional<QStringList> SeenRecoveryCopies()
 void SetSeenRecoveryCopies(const QStringList& paths)
 {
     Open().setValue(kSeenRecoveryCopies, paths);
+}
+
+QString RecoveryCopyOrigin(const QString& copy)
+{
+    QSettings settings = Open();
+    for (const Origin& origin : ReadOrigins(settings))
+        if (origin.copy == copy)
+            return origin.roster;
+    return {};
+}
+
+void SetRecoveryCopyOrigin(const QString& copy, const QString& rosterFile)
+{
+    QSettings settings = Open();
+    QList<Origin> kept;
+    for (const Origin& origin : ReadOrigins(settings))
+        if (origin.copy != copy && QFileInfo::exists(origin.copy))
+            kept.append(origin);
+    if (!rosterFile.isEmpty())
+        kept.append({copy, rosterFile});
+    settings.remove(kRecoveryOrigins);
+    settings.beginWriteArray(kRecoveryOrigins, static_cast<int>(kept.size()));
+    for (int i = 0; i < kept.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(kOriginCopy, kept[i].copy);
+        settings.setValue(kOriginRoster, kept[i].roster);
+    }
+    settings.endArray();
 }
 
 } // namespace pykora::settings

@@ -31,4 +31,10 @@ void SetLastCleanExit(const QDateTime& when);
 std::optional<QStringList> SeenRecoveryCopies();
 void SetSeenRecoveryCopies(const QStringList& paths);
 
+// The roster file each recovery copy was kept for (paths), so that a copy brought back with
+// 復元… is saved where its roster lives: the copy's name holds the file's name alone. Records
+// of copies that are gone are dropped as a new one comes.
+QString RecoveryCopyOrigin(const QString& copy);
+void SetRecoveryCopyOrigin(const QString& copy, const QString& rosterFile);
+
 } // namespace pykora::settings
