@@ -108,10 +108,14 @@ class ScreenFitTest : public QObject, private guitest::WindowFixture {
 private:
     QRect Area() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-    // Waits until the window system has framed the window.
+    // Waits until the window system has framed the window. Qt on X11 keeps the frame it
+    // read until the window system next says where the window is, which it need not do after
+    // framing a window shown again; a move makes it say so.
     static void WaitForFrame(QWidget* w)
     {
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (!QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 2000))
+            w->move(w->pos() + QPoint(0, 1));
         QTRY_VERIFY(w->frameGeometry() != w->geometry());
     }
 
@@ -143,8 +147,9 @@ private:
         QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
         const QRect at(control->mapTo(top, QPoint(0, 0)), control->size());
         QVERIFY2(top->rect().contains(at), qPrintable(control->objectName() + QLatin1Char(' ') + Where(at)));
-        const QRect global(control->mapToGlobal(QPoint(0, 0)), control->size());
-        QVERIFY2(Area().contains(global), qPrintable(control->objectName() + QLatin1Char(' ') + Where(global)));
+        // Where the window system last put the window.
+        const auto global = [control] { return QRect(control->mapToGlobal(QPoint(0, 0)), control->size()); };
+        QTRY_VERIFY2(Area().contains(global()), qPrintable(control->objectName() + QLatin1Char(' ') + Where(global())));
         if (auto* scroller = top->findChild<pykora::FormScroller*>())
             QVERIFY2(!scroller->isAncestorOf(control), qPrintable(control->objectName()));
     }
@@ -424,7 +429,7 @@ private slots:
                             QStringLiteral("デバイスに空き領域がありません"));
             bar->showMessage(note);
         }
-        WaitForFrame(window.get());
+        VerifyOnScreen(window.get());
         AtEverySize(window.get(), [&] { VerifyNoteReadable(note); });
     }
 
@@ -432,7 +437,7 @@ private slots:
     // tooltip; it neither runs over the version field nor widens the window.
     void longStatusTextsStayInTheirField()
     {
-        WaitForFrame(window.get());
+        VerifyOnScreen(window.get());
         const QSize least = window->minimumSize();
         auto* version = find<QLabel>("StatusPanel0");
         auto* field = find<pykora::StatusField>("StatusPanel1");

@@ -17,6 +17,10 @@ namespace {
 
 // How long a window shown may go unframed before it is asked where it is.
 constexpr int kFrameWait = 300;
+// How often, and how long after it is shown, a window is fitted again to a size or place
+// the window system gives it.
+constexpr int kAnswers = 3;
+constexpr qint64 kSettling = 2000;
 
 } // namespace
 
@@ -79,9 +83,16 @@ void FormScroller::SetShortfall(const QSize& shortfall)
 }
 
 ScreenFit::ScreenFit(QWidget* window, FormScroller* scroller)
-    : QObject(window), window_(window), scroller_(scroller), designMinimum_(window->minimumSize())
+    : QObject(window), window_(window), scroller_(scroller), designMinimum_(window->minimumSize()),
+      settleTimer_(new QTimer(this))
 {
     window_->installEventFilter(this);
+    settleTimer_->setInterval(kSettling / 8);
+    connect(settleTimer_, &QTimer::timeout, this, [this] {
+        if (!shown_.isValid() || shown_.elapsed() >= kSettling)
+            settleTimer_->stop();
+        Settle();
+    });
 }
 
 bool ScreenFit::Framed() const
@@ -115,7 +126,7 @@ void ScreenFit::Fit()
             layout->invalidate();
             layout->activate();
         }
-    } else {
+    } else if (!designMinimum_.isEmpty()) {
         window_->setMinimumSize(designMinimum_.boundedTo(room));
     }
     const QSize size = window_->size().boundedTo(room).expandedTo(window_->minimumSize());
@@ -147,6 +158,11 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event)
         // Before the window's own show places it, and before the window system maps it.
         if (!event->spontaneous()) {
             asked_ = false;
+            resized_ = 0;
+            shown_.start();
+            // Qt may learn of the frame, or the window system move the window, without an
+            // event to the window; it is looked at a few times while the window settles.
+            settleTimer_->start();
             Fit();
             if (QWindow* handle = window_->windowHandle(); handle && !screenConnection_) {
                 screenConnection_ = connect(handle, &QWindow::screenChanged, this, [this](QScreen* screen) {
@@ -168,9 +184,8 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event)
         if (!Framed() && !asked_ && window_->windowHandle()) {
             asked_ = true;
             QTimer::singleShot(kFrameWait, this, [this] {
-                if (QWindow* handle = window_->windowHandle(); handle && window_->isVisible() && !Framed()) {
+                if (QWindow* handle = window_->windowHandle(); handle && window_->isVisible() && !Framed())
                     handle->setFramePosition(handle->framePosition() + QPoint(0, 1));
-                }
             });
         }
         [[fallthrough]];
@@ -179,13 +194,32 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event)
         // The window system may frame the window only once it is on the screen (X11 does,
         // telling it by the first paint at the latest), and the frame can take more than the
         // room left for it.
-        if (window_->isVisible() && (FrameMargins(window_) != margins_ || framed_ != Framed()))
-            Refit();
+        Settle();
         break;
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ScreenFit::Settle()
+{
+    if (!window_->isVisible())
+        return;
+    if (FrameMargins(window_) != margins_ || framed_ != Framed()) {
+        Refit();
+    } else if (resized_ < kAnswers && shown_.isValid() && shown_.elapsed() < kSettling) {
+        // A size or place the window system gave as it mapped the window (a request made
+        // before the window was fitted, answered after) that the area cannot hold is fitted
+        // again; later ones are the player's.
+        const QScreen* screen = window_->screen();
+        const QSize room = RoomFor(window_);
+        if (window_->width() > room.width() || window_->height() > room.height() ||
+            (screen && Framed() && !screen->availableGeometry().contains(window_->frameGeometry()))) {
+            ++resized_;
+            Refit();
+        }
+    }
 }
 
 } // namespace pykora

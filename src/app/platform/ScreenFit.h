@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QMetaObject>
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QSize>
 
 class QScreen;
+class QTimer;
 
 // Windows that fit a screen smaller than their design: a laptop's at 125 or 150 %.
 namespace pykora {
@@ -44,7 +46,7 @@ private:
 // minimum is its design's where the free area has room for that, else as much as the area
 // holds; it is made no larger than the area. With a scroller the design's minimum is what the
 // window's layout asks with the whole form; without, the window's own minimum as set when
-// this is made. Where a window opens stays its own (see CentreOnScreen and KeepOnScreen);
+// this is made (a window with none, such as Qt's file dialog, keeps its layout's). Where a window opens stays its own (see CentreOnScreen and KeepOnScreen);
 // once the window system has framed it, it is moved inside the area if its frame sticks out.
 class ScreenFit : public QObject {
 public:
@@ -61,6 +63,9 @@ private:
     bool Framed() const;
     void FollowScreen(QScreen* screen);
     void Refit();
+    // Fits again when the frame came or changed, or while the window settles when the window
+    // system gave it a size or place the area cannot hold.
+    void Settle();
 
     QWidget* window_;
     FormScroller* scroller_;
@@ -68,6 +73,9 @@ private:
     QMargins margins_;
     bool framed_ = false;
     bool asked_ = false;
+    int resized_ = 0;
+    QElapsedTimer shown_;
+    QTimer* settleTimer_;
     QSize formMinimum_;
     QMetaObject::Connection screenConnection_;
     QMetaObject::Connection areaConnection_;
