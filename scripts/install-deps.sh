@@ -23,7 +23,7 @@ run=(
 test=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang lintian desktop-file-utils appstream groff-base strace
-    xvfb xauth x11-apps imagemagick
+    xvfb xauth x11-apps imagemagick openbox
 )
 windows=(
     g++-mingw-w64-x86-64-posix wine64 nsis zip xdotool xz-utils

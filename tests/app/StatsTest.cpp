@@ -222,9 +222,10 @@ private slots:
         auto* dialog = window->findChild<StatsDialog*>();
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(dialog->minimumSize() != dialog->maximumSize());
+        // Within the offscreen screen (800 x 600), which the dialog already fills in height.
         const QSize before = dialog->size();
-        dialog->resize(before + QSize(120, 80));
-        QCOMPARE(dialog->size(), before + QSize(120, 80));
+        dialog->resize(before + QSize(100, -40));
+        QCOMPARE(dialog->size(), before + QSize(100, -40));
         QCOMPARE(dialog->Stats().characters, 10);
 
         // The window still takes clicks: a new character shows in the open dialog.

@@ -8,6 +8,7 @@
 #include "platform/Look.h"
 #include "platform/MemoFill.h"
 #include "platform/Platform.h"
+#include "platform/ScreenFit.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
 
@@ -115,6 +116,7 @@ ExclusionEditor::ExclusionEditor(QWidget* parent) : QDialog(parent), ui(std::mak
                    Qt::WindowCloseButtonHint);
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(kDesignWidth, kDesignHeight);
+    new ScreenFit(this);
 
     ui->BtDelNoSave->setIcon(icons::Floppy());
     ApplyFonts();

@@ -4,6 +4,7 @@
 #include "ui_StatsDialog.h"
 
 #include "platform/Look.h"
+#include "platform/ScreenFit.h"
 #include "platform/TextConversion.h"
 
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <numeric>
@@ -215,6 +217,7 @@ StatsDialog::StatsDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     resize(680, 680);
+    ScrollForm();
 
     setFont(PixelFont(ProportionalFace(), 12));
     QFont digits = PixelFont(FixedFace(), 12);
@@ -287,11 +290,45 @@ StatsDialog::StatsDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique
 
 StatsDialog::~StatsDialog() = default;
 
+void StatsDialog::ScrollForm()
+{
+    // Everything above the buttons scrolls when the screen is smaller than the dialog, so
+    // that 閉じる stays in view.
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("StatsForm"));
+    auto* formLayout = new QVBoxLayout(form);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setSpacing(ui->LayMain->spacing());
+    while (ui->LayMain->count() > 1) {
+        const int stretch = ui->LayMain->stretch(0);
+        QLayoutItem* item = ui->LayMain->takeAt(0);
+        if (QWidget* widget = item->widget()) {
+            formLayout->addWidget(widget, stretch);
+            delete item;
+        } else if (QLayout* layout = item->layout()) {
+            formLayout->addLayout(layout, stretch);
+        } else {
+            formLayout->addItem(item);
+        }
+    }
+    auto* scroller = new FormScroller(form, this);
+    ui->LayMain->insertWidget(0, scroller, 1);
+    new ScreenFit(this, scroller);
+}
+
 void StatsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (event->spontaneous())
+        return;
+    // First over the main window, where the player looks; later where the player left it,
+    // as far as it stays on the screen.
+    if (!placed_) {
+        placed_ = true;
+        CentreOver(this, parentWidget() ? parentWidget()->window() : nullptr);
+    } else {
         KeepOnScreen(this);
+    }
 }
 
 void StatsDialog::LoadFromRoster(const Roster& roster)

@@ -71,6 +71,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ScrollForm();
     void ShowRanks();
     void ShowHoles();
     void ShowCharacters(const Roster& roster);
@@ -78,6 +79,7 @@ private:
 
     const Roster* roster_ = nullptr;
     int shownEnding_ = -1;
+    bool placed_ = false;
 
     std::unique_ptr<Ui::StatsDialog> ui;
     QStandardItemModel* characters_ = nullptr;

@@ -19,11 +19,13 @@
 #include "Recovery.h"
 #include "document/RecoveryKeeper.h"
 #include "document/RosterDocument.h"
+#include "platform/ScreenFit.h"
 #include "program/Settings.h"
 #include "TextFile.h"
 #include "platform/TextConversion.h"
 #include "platform/UiTexts.h"
 #include "Version.h"
+#include "mainwindow/StatusLine.h"
 #include "dialogs/ExclusionEditor.h"
 #include "dialogs/CharacterEditor.h"
 
@@ -119,6 +121,11 @@ private:
     static constexpr int kSelectionFrame = 2;
 };
 
+// The client area as designed, and the status line's height within it.
+constexpr int kClientWidth = 792;
+constexpr int kClientHeight = 563;
+constexpr int kStatusHeight = 21;
+
 // The margin round the text of the exclusion memo, and its width: five digits beside a
 // slim scroll bar.
 constexpr int kMemoMargin = 1;
@@ -173,9 +180,14 @@ MainWindow::MainWindow(Platform& platform, RosterDocument& document, QWidget* pa
     SetUpButtons();
     ApplyFonts();
 
-    // The client area opens at 792 x 563 and cannot be made smaller.
-    resize(792, 563);
-    setMinimumSize(792, 563);
+    // The client area opens at 792 x 563 and cannot be made smaller where the screen has room
+    // for that. On a smaller screen the window fits the screen's free area and the form
+    // scrolls inside it, above the status line.
+    auto* scroller = new FormScroller(takeCentralWidget(), this);
+    scroller->widget()->setMinimumSize(kClientWidth, kClientHeight - kStatusHeight);
+    setCentralWidget(scroller);
+    resize(kClientWidth, kClientHeight);
+    new ScreenFit(this, scroller);
 
     ui->PnlInfo->installEventFilter(this);
     LayOutOptionPanel();
@@ -311,14 +323,14 @@ void MainWindow::SetUpList()
 void MainWindow::SetUpStatusBar()
 {
     QStatusBar* bar = ui->StatusBar;
-    bar->setFixedHeight(21);
+    bar->setFixedHeight(kStatusHeight);
     bar->setSizeGripEnabled(true);
     statusVersion_ = new QLabel(QStringLiteral("  Ver " PYKORA_VERSION), bar);
     statusVersion_->setObjectName(QStringLiteral("StatusPanel0"));
     statusVersion_->setFixedWidth(70);
     statusVersion_->setFrameShape(QFrame::Panel);
     statusVersion_->setFrameShadow(QFrame::Sunken);
-    statusText_ = new QLabel(document_.StatusText(), bar);
+    statusText_ = new StatusField(document_.StatusText(), bar);
     statusText_->setObjectName(QStringLiteral("StatusPanel1"));
     statusText_->setFrameShape(QFrame::Panel);
     statusText_->setFrameShadow(QFrame::Sunken);

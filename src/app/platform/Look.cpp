@@ -103,7 +103,8 @@ QScreen* ScreenOf(const QWidget* window)
     return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
 }
 
-// The room the window system's frame takes round the window's client area.
+} // namespace
+
 QMargins FrameMargins(const QWidget* window)
 {
     const auto of = [](const QWidget* w) {
@@ -116,6 +117,43 @@ QMargins FrameMargins(const QWidget* window)
     if (!own.isNull() || !window->parentWidget())
         return own;
     return of(window->parentWidget()->window());
+}
+
+namespace {
+
+// The frame as room is kept for it. The window system's frame is whole device pixels; at a
+// scale such as 1.25 or 1.5 Qt rounds each side to logical pixels, and the frame can be up to
+// a device pixel wider on each side than it says.
+QMargins RoomMargins(const QWidget* window)
+{
+    QMargins margins = FrameMargins(window);
+    const qreal ratio = window->devicePixelRatioF();
+    if (!margins.isNull() && ratio != std::floor(ratio))
+        margins += QMargins(1, 1, 1, 1);
+    return margins;
+}
+
+} // namespace
+
+QSize RoomFor(const QWidget* window)
+{
+    QScreen* screen = ScreenOf(window);
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QRect area = screen->availableGeometry();
+    const QMargins margins = RoomMargins(window);
+    return QSize(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
+}
+
+namespace {
+
+// Moves the window's frame to the point. A window the window system has not framed yet is
+// placed by its client area, its frame to come round it.
+void MoveFrameTo(QWidget* window, const QPoint& at)
+{
+    const bool framed = window->frameGeometry() != window->geometry();
+    const QMargins margins = FrameMargins(window);
+    window->move(framed ? at : at + QPoint(margins.left(), margins.top()));
 }
 
 // Shrinks the window to the area, frame included; its frame's size.
@@ -142,10 +180,22 @@ void CentreOnScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    QRect frame(window->pos(), FitSize(window, area, FrameMargins(window)));
+    QRect frame(window->pos(), FitSize(window, area, RoomMargins(window)));
     frame.moveCenter(area.center());
-    window->move(Within(frame.left(), frame.width(), area.left(), area.width()),
-                 Within(frame.top(), frame.height(), area.top(), area.height()));
+    MoveFrameTo(window, QPoint(Within(frame.left(), frame.width(), area.left(), area.width()),
+                               Within(frame.top(), frame.height(), area.top(), area.height())));
+}
+
+void CentreOver(QWidget* window, const QWidget* over)
+{
+    QScreen* screen = ScreenOf(window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(0, 0), FitSize(window, area, RoomMargins(window)));
+    frame.moveCenter(over ? over->frameGeometry().center() : area.center());
+    MoveFrameTo(window, QPoint(Within(frame.left(), frame.width(), area.left(), area.width()),
+                               Within(frame.top(), frame.height(), area.top(), area.height())));
 }
 
 void KeepOnScreen(QWidget* window)
@@ -154,12 +204,14 @@ void KeepOnScreen(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize frame = FitSize(window, area, FrameMargins(window));
-    const QPoint at = window->pos();
+    const QSize frame = FitSize(window, area, RoomMargins(window));
+    const bool framed = window->frameGeometry() != window->geometry();
+    const QMargins margins = FrameMargins(window);
+    const QPoint at = framed ? window->pos() : window->pos() - QPoint(margins.left(), margins.top());
     const QPoint inside(Within(at.x(), frame.width(), area.left(), area.width()),
                         Within(at.y(), frame.height(), area.top(), area.height()));
     if (inside != at)
-        window->move(inside);
+        MoveFrameTo(window, inside);
 }
 
 } // namespace pykora

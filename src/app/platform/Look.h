@@ -3,7 +3,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QPalette>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -42,9 +44,19 @@ void PaletteBaseColour(QWidget* widget);
 // A forced caption colour, made readable on the widget's background.
 void SetTextColour(QWidget* widget, const QColor& colour);
 
+// The room the window system's frame takes round a window's client area. Before the window
+// system has framed a window its frame is taken to be as wide as its parent's.
+QMargins FrameMargins(const QWidget* window);
+// The largest client area whose frame fits the free area of the window's screen.
+QSize RoomFor(const QWidget* window);
+
 // Moves a window so that its frame is centred on its screen's free area, made no larger
 // than the area first (see KeepOnScreen).
 void CentreOnScreen(QWidget* window);
+
+// Moves a window so that its frame is centred over another window's (over the screen's free
+// area without one), made no larger than the area and kept inside it.
+void CentreOver(QWidget* window, const QWidget* over);
 
 // Keeps a window within its screen's free area: no larger than the area (but never smaller
 // than its minimum size), and moved so that its frame lies inside it, the title bar first

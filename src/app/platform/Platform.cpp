@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Platform.h"
 
+#include "platform/ScreenFit.h"
 #include "platform/UiTexts.h"
 
 #include <QApplication>
@@ -146,6 +147,7 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& o
     // The save dialog asks before overwriting, as the platform's does.
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     FitOwnFileDialog(dialog);
+    new ScreenFit(&dialog);
     if (options.newestFirst) {
         dialog.setViewMode(QFileDialog::Detail);
         if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
