@@ -135,12 +135,23 @@ struct Reason {
     std::string japanese;
 };
 
-// A file that cannot be read or written, or is no roster: exit code 1. message is the
-// core's (the window's) text, shown as it is; reason says why.
+// A file that cannot be read or written, or is no roster: exit code 1, with the message in
+// both languages, each line of which is shown after the program's name: the file, then why.
 struct FileProblem {
-    std::string message;
-    Reason reason;
+    std::string english;
+    std::string japanese;
 };
+
+// A file's message in both languages, the reason (if known) on a line of its own.
+FileProblem ProblemWithReason(const std::string& english, const std::string& japanese, const Reason& reason)
+{
+    FileProblem problem{english, japanese};
+    if (!reason.english.empty())
+        problem.english += "\n" + reason.english;
+    if (!reason.japanese.empty())
+        problem.japanese += "\n" + reason.japanese;
+    return problem;
+}
 
 std::string Quoted(std::string_view text)
 {
@@ -399,6 +410,124 @@ Reason WriteReason(const std::filesystem::path& path)
     return {};
 }
 
+// A file that cannot be read, and why: the window's words for it in Japanese.
+FileProblem ReadProblem(const std::filesystem::path& path)
+{
+    const std::string shown = PathText(path);
+    return ProblemWithReason("cannot read the file " + shown, "ファイル " + shown + " は開けません", ReadReason(path));
+}
+
+// What stands at a path the save refused for not being a regular file.
+Reason NotAFileReason(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    std::string english = "it is not a regular file";
+    std::string japanese = "通常のファイルではありません";
+    switch (std::filesystem::status(path, ec).type()) {
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        english = "it is a device, not a regular file";
+        japanese = "通常のファイルではなく、デバイスです";
+        break;
+    case std::filesystem::file_type::fifo:
+        english = "it is a pipe (FIFO), not a regular file";
+        japanese = "通常のファイルではなく、パイプ（FIFO）です";
+        break;
+    case std::filesystem::file_type::socket:
+        english = "it is a socket, not a regular file";
+        japanese = "通常のファイルではなく、ソケットです";
+        break;
+    default:
+        break;
+    }
+    return {english + "; only regular files are written (-o - writes to standard output)",
+            japanese + "。書き込めるのは通常のファイルだけです（標準出力に書くには -o - を指定します）"};
+}
+
+// Why a save failed, as the save tells it, in both languages.
+Reason CreateReason(const FileCreateError& error)
+{
+    const std::filesystem::path& path = error.Path();
+    const CreateProblem& problem = error.Problem();
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const std::string folderText = PathText(folder);
+    switch (problem.failure) {
+    case CreateFailure::Unknown:
+    case CreateFailure::NoFolder:
+    case CreateFailure::NotAFolder: {
+        // The folder named, where it is the one missing or no folder.
+        Reason reason = WriteReason(path);
+        if (!reason.english.empty())
+            return reason;
+        if (problem.failure == CreateFailure::NoFolder)
+            return {"a folder of the path does not exist", "パスの途中のフォルダがありません"};
+        if (problem.failure == CreateFailure::NotAFolder)
+            return SystemReason(ENOTDIR);
+        return {"the system gave no reason", "システムは理由を返しませんでした"};
+    }
+    case CreateFailure::NoName:
+        return {"no file name was given", "ファイル名が指定されていません"};
+    case CreateFailure::LinkLoop:
+        return {"its symbolic links lead round in a circle", "シンボリックリンクが循環しています"};
+    case CreateFailure::Folder:
+        return {"it is a folder, not a file", "ファイルではなくフォルダです"};
+    case CreateFailure::NotAFile:
+        return NotAFileReason(path);
+    case CreateFailure::ReadOnlyFile:
+        return {"permission denied: you may not write to the file", "このファイルに書き込む権限がありません"};
+    case CreateFailure::FolderRefused:
+        return {"permission denied: you may not create files in the folder " + folderText,
+                "フォルダ " + folderText + " にファイルを作る権限がありません"};
+    case CreateFailure::NameTooLong:
+        return {"the name is too long", "名前が長すぎます"};
+    case CreateFailure::BadName:
+        return {"the system takes no file of that name", "この名前のファイルは作れません"};
+    case CreateFailure::InUse:
+        return {"another program is using the file", "ほかのプログラムがファイルを使っています"};
+    case CreateFailure::NoSpace:
+        return {"no space left on the disk", std::string(messages::kNoSpace)};
+    case CreateFailure::Quota:
+        return {"the disk quota is used up", std::string(messages::kQuota)};
+    case CreateFailure::ReadOnlyDisk:
+        return {"the disk is read-only", std::string(messages::kReadOnlyDisk)};
+    case CreateFailure::DeviceError:
+        return {"the disk reported an input/output error", std::string(messages::kDeviceError)};
+    case CreateFailure::TooManyFiles:
+        return {"too many files are open", std::string(messages::kTooManyFiles)};
+    case CreateFailure::NoRecoveryCopy: {
+        const std::string where = PathText(problem.recoveryFolder);
+        return {"the folder takes no new file, so the file would have been rewritten in place, but no copy of "
+                "its old contents could be kept " +
+                    (where.empty() ? std::string("anywhere") : "in " + where) +
+                    "; nothing was written (the file is as it was)",
+                messages::NoRecoveryCopy(where)};
+    }
+    case CreateFailure::System:
+        break;
+    }
+    const std::string number = std::to_string(problem.systemError);
+    return {"system error " + number + ": " + problem.systemText,
+            "システムのエラー " + number + ": " + problem.systemText};
+}
+
+// A file that cannot be written, why, and where its old contents are when a rewrite in place
+// failed midway.
+FileProblem WriteProblem(const FileCreateError& error)
+{
+    const std::string shown = PathText(error.Path());
+    FileProblem problem = ProblemWithReason("cannot write the file " + shown, "ファイル " + shown + " を作成できません",
+                                            CreateReason(error));
+    const CreateProblem& detail = error.Problem();
+    if (!detail.recoveryCopy.empty()) {
+        const std::string copy = PathText(detail.recoveryCopy);
+        problem.english += detail.fileRestored
+                               ? "\nthe file is as it was; a copy of its old contents is in " + copy
+                               : "\nthe file may be damaged; its old contents are in " + copy;
+        problem.japanese += "\n" + messages::OldContentsKept(copy, detail.fileRestored);
+    }
+    return problem;
+}
+
 struct LoadedRoster {
     Roster rows;
     bool overLimit = false; // cut at kMaxCharacters
@@ -414,21 +543,21 @@ LoadedRoster ReadRoster(const std::string& pathArg, std::ostream& err)
         // picture) is something else, and reading it as names and numbers would only mislead.
         if (LooksBinary(path)) {
             const std::string shown = PathText(path);
-            throw FileProblem{"", {shown + " is not a roster file: it holds binary data, not lines of names and numbers",
-                                   shown + " は名簿ファイルではありません（名前と番号の行ではなく、バイナリデータが入っています）"}};
+            throw FileProblem{shown + " is not a roster file: it holds binary data, not lines of names and numbers",
+                              shown + " は名簿ファイルではありません（名前と番号の行ではなく、バイナリデータが入っています）"};
         }
         result = LoadRoster(path, roster.rows);
-    } catch (const FileOpenError& e) {
-        throw FileProblem{e.what(), ReadReason(path)};
+    } catch (const FileOpenError&) {
+        throw ReadProblem(path);
     } catch (const HitResultsFileError& e) {
         const std::string shown = PathText(path);
-        throw FileProblem{"", {shown + " is a hit-result file (written by 当選結果保存 or 'pykora-cli check -o'), "
-                                       "not a roster file",
-                               e.what()}};
+        throw FileProblem{shown + " is a hit-result file (written by 当選結果保存 or 'pykora-cli check -o'), "
+                                  "not a roster file",
+                          e.what()};
     }
     // The window shows an empty list for a missing file; here that is a file that cannot be read.
     if (!result.fileExisted)
-        throw FileProblem{FileOpenError(path).what(), ReadReason(path)};
+        throw ReadProblem(path);
     roster.overLimit = result.overLimit;
     if (result.overLimit)
         err << "pykora-cli: " << messages::kOverLimit << '\n';
@@ -443,8 +572,8 @@ std::optional<ExclusionFileList> ExclusionFile(const std::filesystem::path& path
         if (mustExist && !IsExistingFile(path))
             throw FileOpenError(path);
         return ReadExclusionList(path, false);
-    } catch (const FileOpenError& e) {
-        throw FileProblem{e.what(), ReadReason(path)};
+    } catch (const FileOpenError&) {
+        throw ReadProblem(path);
     }
 }
 
@@ -462,8 +591,8 @@ std::optional<ExclusionFileList> GivenExclusionFile(const std::string& pathArg)
                             : fault == ExclusionFault::Binary ? shown + " holds binary data, not lines of numbers"
                                                               : "no line of " + shown +
                                                                     " starts with a number of 3 to 5 digits";
-    throw FileProblem{"", {"--exclusions: " + why + "; it is no exclusion list",
-                           "--exclusions: " + shown + " " + ExclusionFaultReason(fault) + "（除外リストとして使えません）"}};
+    throw FileProblem{"--exclusions: " + why + "; it is no exclusion list",
+                      "--exclusions: " + shown + " " + ExclusionFaultReason(fault) + "（除外リストとして使えません）"};
 }
 
 ExclusionIndex ExclusionsInForce(const Arguments& args, const GenerationOptions& options,
@@ -491,6 +620,14 @@ ExclusionIndex ExclusionsInForce(const Arguments& args, const GenerationOptions&
 // "-o -": the file goes to standard output.
 constexpr std::string_view kStandardOutput = "-";
 
+// An empty -o names no file.
+void RefuseEmptyOutput(const std::optional<std::string>& outPath)
+{
+    if (outPath && outPath->empty())
+        throw UsageError{"-o needs a file name, or - for standard output",
+                         "-o にはファイル名（標準出力なら -）を指定してください"};
+}
+
 // Writes a result file, or its bytes to out for "-o -".
 void WriteOutput(const std::string& outPath, const std::string& bytes, std::ostream& out)
 {
@@ -498,13 +635,10 @@ void WriteOutput(const std::string& outPath, const std::string& bytes, std::ostr
         out << bytes;
         return;
     }
-    const std::filesystem::path path = PathArg(outPath);
     try {
-        WriteFileBytes(path, bytes);
+        WriteFileBytes(PathArg(outPath), bytes);
     } catch (const FileCreateError& e) {
-        // A save that says why already (a full disk, no copy of the old contents) says enough.
-        const std::string message = e.what();
-        throw FileProblem{message, message.find('\n') == std::string::npos ? WriteReason(path) : Reason{}};
+        throw WriteProblem(e);
     }
 }
 
@@ -535,8 +669,8 @@ void RefuseOutputOverCutRoster(const std::string& rosterPath, const std::string&
     std::size_t lost = 0;
     try {
         lost = CharactersLostBySave(PathArg(rosterPath), PathArg(outPath));
-    } catch (const FileOpenError& e) {
-        throw FileProblem{e.what(), ReadReason(PathArg(outPath))};
+    } catch (const FileOpenError&) {
+        throw ReadProblem(PathArg(outPath));
     }
     if (lost == 0)
         return;
@@ -603,6 +737,7 @@ int Generate(const Arguments& args, std::ostream& out, std::ostream& err, const 
     if (!outPath)
         throw UsageError{"generate needs -o OUT, the roster file to write",
                          "generate には -o OUT（書き込む名簿ファイル）が必要です"};
+    RefuseEmptyOutput(outPath);
     const std::uint32_t seed = SeedOf(args);
 
     const ExclusionIndex exclusions = ExclusionsInForce(args, options, environment, err);
@@ -702,6 +837,7 @@ int Check(const Arguments& args, std::ostream& out, std::ostream& err)
         throw WinningNumbersError(args, messages::kWinningNumbers, 5);
 
     const std::optional<std::string> hitsPath = args.Value("-o");
+    RefuseEmptyOutput(hitsPath);
     if (hitsPath == kStandardOutput && args.Has("--codes"))
         throw UsageError{"'-o -' and --codes cannot both write to standard output",
                          "'-o -' と --codes は両方とも標準出力に書くため同時に指定できません"};
@@ -759,6 +895,12 @@ int Stats(const Arguments& args, std::ostream& out, std::ostream& err)
 
 } // namespace
 
+std::string WriteFailureText(const FileCreateError& error, Language language)
+{
+    const FileProblem problem = WriteProblem(error);
+    return language == Language::Japanese ? problem.japanese : problem.english;
+}
+
 Language MessageLanguage(const char* lcAll, const char* lcMessages, const char* lang)
 {
     for (const char* value : {lcAll, lcMessages, lang}) {
@@ -778,7 +920,8 @@ std::string HelpText(Language language)
                "       pykora-cli nearpin ROSTER --first N --second LIST [--codes]\n"
                "       pykora-cli draw [--seed N]   当選番号を5つ作る（１等から順に）\n"
                "       pykora-cli stats ROSTER      名簿の番号がどれだけ当選を網羅するか\n"
-               "       pykora-cli --help | --version\n"
+               "       pykora-cli -h | --help       この説明を表示する\n"
+               "       pykora-cli -v | --version    バージョンを表示する\n"
                "  -o OUT | HITS      書き込む名簿（ROSTER と同じでもよい）| 当選結果ファイル\n"
                "                     - なら標準出力\n"
                "  --seed N           乱数の種 0〜4294967295（なければ時計から）\n"
@@ -786,7 +929,9 @@ std::string HelpText(Language language)
                "  --exclusions FILE  除外リスト。なければプログラムの横か\n"
                "                     ~/.local/share/Pykora の eliminate.txt、\n"
                "                     それも空なら既定の6件\n"
-               "  --codes            集計のあとに各行の10個の当選コードを表示\n"
+               "  --codes            集計のあとに名簿の1行ごとに10個の番号のコードをタブ区切りで\n"
+               "                     表示。check: 1〜5 は当たった等（１等〜５等）、0 ははずれ。\n"
+               "                     nearpin: 1 は１等の、2 は２等のニアピン、0 はどちらでもない\n"
                "OPTION（画面の生成オプションのチェックボックス）:\n"
                "  --aim4             下２桁が重ならないように作り、４等をばらけて狙う\n"
                "                     （４等を狙う）\n"
@@ -821,23 +966,35 @@ std::string HelpText(Language language)
            "       pykora-cli nearpin ROSTER --first N --second LIST [--codes]\n"
            "       pykora-cli draw [--seed N]       five winning numbers, 1st prize first\n"
            "       pykora-cli stats ROSTER          what the roster's numbers cover\n"
-           "       pykora-cli --help | --version\n"
+           "       pykora-cli -h | --help           this help\n"
+           "       pykora-cli -v | --version        the version\n"
            "  -o OUT | HITS      roster to write (may be ROSTER) | hit file; - for stdout\n"
            "  --seed N           seed of the random source, 0 to 4294967295 (else clock)\n"
            "  --tick ROWS        1-based rows whose check mark is set, e.g. 1,4,7\n"
            "  --exclusions FILE  exclusion list, else eliminate.txt (see the manual page)\n"
-           "  --codes            after the summary, each row's ten prize codes\n"
-           "OPTION, the window's check boxes (the manual page says more):\n"
-           "  --aim4 last 2 digits never repeat     --aim3 nor last 3: aims at 3rd prize\n"
-           "  --hit5 ticked rows surely win a 5th   --statues ticked rows aim at three 5ths\n"
-           "  --no-triple-run no 555 in a row       --no-double-run no 55 in digits 1-4\n"
-           "  --no-triple-digit no digit 3 times    --min-four-kinds 4+ different digits\n"
-           "  --no-four-step no 1234 or 4321 runs   --no-leading-zero never starts with 0\n"
-           "  --no-leading-zero-run never 00 first  --exclude-listed skip listed endings\n"
-           "  --allow-dupes a number may repeat (by default all numbers differ)\n"
+           "  --codes            after the summary, a line per row of the ten numbers'\n"
+           "                     codes, tab-separated. check: 1 to 5 the prize won (1st\n"
+           "                     to 5th), 0 none. nearpin: 1 a near miss of the 1st\n"
+           "                     prize, 2 of the 2nd, 0 neither\n"
+           "OPTION, the window's check boxes (their labels in brackets):\n"
+           "  --aim4             last 2 digits never repeat: 4th prizes spread (４等を狙う)\n"
+           "  --aim3             nor the last 3: aims at the 3rd prize (３等を狙うｗ)\n"
+           "  --hit5             ticked rows surely win a 5th prize (５等が欲しい)\n"
+           "  --statues          ticked rows aim at three 5th prizes (像３体欲しい)\n"
+           "  --no-triple-run    no digit 3 times in a row, as 12333 (３連続無し)\n"
+           "  --no-double-run    no digit twice in a row in digits 1-4 (２連続無し)\n"
+           "  --no-triple-digit  no digit 3 times or more, as 10101 (同数字３無)\n"
+           "  --min-four-kinds   4 or more different digits, no 11223 (数字４種↑)\n"
+           "  --no-four-step     no 4 digits counting up or down, as 12340 (４連数字無)\n"
+           "  --no-leading-zero  never starts with 0 (先頭０無し)\n"
+           "  --no-leading-zero-run\n"
+           "                     never starts with 00 (開始０連無)\n"
+           "  --exclude-listed   no ending of the exclusion list (指定番除外)\n"
+           "  --allow-dupes      a number may repeat, else all differ (重複無し unchecked)\n"
            "N: 5 digits. LIST: comma-separated numbers of 4, 3, 2, 1 digits (2nd to 5th).\n"
            "Over 100 characters, the first 100 are used. Results on stdout, messages on\n"
-           "stderr (UTF-8). Exit: 0 done, 1 file error, 2 bad usage, 3 statues gave up.\n";
+           "stderr (UTF-8). Exit: 0 done, 1 file error, 2 bad usage, 3 statues gave up.\n"
+           "The manual page (man pykora-cli) says more of each option.\n";
 }
 
 std::string StandardOutputError(int error, Language language)
@@ -903,7 +1060,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 out << HelpText(environment.language);
                 return kExitDone;
             }
-            if (arg == "--version") {
+            if (arg == "--version" || arg == "-v") {
                 out << "pykora-cli " PYKORA_VERSION "\n";
                 return kExitDone;
             }
@@ -936,12 +1093,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             err << (japanese ? "使い方は 'pykora-cli --help' で表示されます。\n" : "Try 'pykora-cli --help'.\n");
         return kExitUsage;
     } catch (const FileProblem& e) {
-        // The core's message as the window shows it, then why in the user's language.
-        if (!e.message.empty())
-            err << "pykora-cli: " << TerminalText(e.message) << '\n';
-        const std::string& reason = japanese ? e.reason.japanese : e.reason.english;
-        if (!reason.empty())
-            err << "pykora-cli: " << TerminalText(reason) << '\n';
+        PrintLines(err, japanese ? e.japanese : e.english);
         return kExitFileError;
     } catch (const std::exception& e) {
         // File errors of the core name the file; nothing was written.

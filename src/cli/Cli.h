@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace pykora {
+class FileCreateError;
+}
+
 namespace pykora::cli {
 
 // The exit codes of pykora-cli.
@@ -35,6 +39,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 // The text --help prints.
 std::string HelpText(Language language = Language::English);
+
+// What pykora-cli says of a file it could not write (the lines after its name): the file,
+// then why, then where the old contents are kept if a rewrite in place failed midway.
+std::string WriteFailureText(const FileCreateError& error, Language language);
 
 // Why standard output could not take the results (errno's value), as a full message line.
 std::string StandardOutputError(int error, Language language);

@@ -21,15 +21,14 @@ FileOpenError::FileOpenError(const std::filesystem::path& path)
 {
 }
 
-FileCreateError::FileCreateError(const std::filesystem::path& path)
-    : PykoraError("ファイル " + PathText(path) + " を作成できません")
+FileCreateError::FileCreateError(const std::filesystem::path& path, CreateProblem problem)
+    : FileCreateError(path, std::string(), std::move(problem))
 {
 }
 
-FileCreateError::FileCreateError(const std::filesystem::path& path, const std::string& detail,
-                                 std::filesystem::path recoveryCopy)
+FileCreateError::FileCreateError(const std::filesystem::path& path, const std::string& detail, CreateProblem problem)
     : PykoraError("ファイル " + PathText(path) + " を作成できません" + (detail.empty() ? "" : "\n" + detail)),
-      recoveryCopy_(std::move(recoveryCopy))
+      path_(path), problem_(std::move(problem))
 {
 }
 

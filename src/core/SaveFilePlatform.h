@@ -4,6 +4,7 @@
 // What a save needs from the system, one implementation per platform (SaveFile_posix.cpp,
 // SaveFile_windows.cpp). TextFile.cpp holds the steps themselves, the same everywhere.
 
+#include "Errors.h"
 #include "TextFile.h"
 
 #include <cstdint>
@@ -29,8 +30,8 @@ struct Target {
 std::string RandomTag();
 
 // Looks at what stands at the target. False when it must not be written: not a regular
-// file, or one the user may not write.
-bool InspectTarget(Target& target);
+// file, or one the user may not write; why then says so.
+bool InspectTarget(Target& target, CreateProblem& why);
 
 // Removes what earlier saves of this file left behind when they were killed; temporary
 // files of saves still running are left alone.
@@ -39,6 +40,9 @@ void RemoveLeftovers(const Target& target);
 // What a system error means for a save.
 enum class ErrorKind { None, Permission, NoSpace, Quota, ReadOnly, Device, TooManyFiles, Other };
 ErrorKind KindOf(int error);
+// Why a save failed on the system's error number, for the user; a refusal for want of
+// permission is taken for permission (whose it is depends on the step).
+CreateProblem ProblemOf(int error, CreateFailure permission);
 
 struct Replacement {
     enum Outcome {

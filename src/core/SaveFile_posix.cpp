@@ -88,7 +88,63 @@ ErrorKind KindOf(int error)
     }
 }
 
-bool InspectTarget(Target& target)
+CreateProblem ProblemOf(int error, CreateFailure permission)
+{
+    CreateProblem problem;
+    problem.systemError = error;
+    if (error != 0)
+        problem.systemText = std::generic_category().message(error);
+    switch (error) {
+    case 0:
+        problem.failure = CreateFailure::Unknown;
+        break;
+    case EACCES:
+    case EPERM:
+        problem.failure = permission;
+        break;
+    case ENOSPC:
+        problem.failure = CreateFailure::NoSpace;
+        break;
+    case EDQUOT:
+        problem.failure = CreateFailure::Quota;
+        break;
+    case EROFS:
+        problem.failure = CreateFailure::ReadOnlyDisk;
+        break;
+    case EIO:
+        problem.failure = CreateFailure::DeviceError;
+        break;
+    case EMFILE:
+    case ENFILE:
+        problem.failure = CreateFailure::TooManyFiles;
+        break;
+    case ENOENT:
+        problem.failure = CreateFailure::NoFolder;
+        break;
+    case ENOTDIR:
+        problem.failure = CreateFailure::NotAFolder;
+        break;
+    case ENAMETOOLONG:
+        problem.failure = CreateFailure::NameTooLong;
+        break;
+    case ELOOP:
+        problem.failure = CreateFailure::LinkLoop;
+        break;
+    case EISDIR:
+        problem.failure = CreateFailure::Folder;
+        break;
+    case EBUSY:
+    case ETXTBSY:
+        problem.failure = CreateFailure::InUse;
+        break;
+    default:
+        problem.failure = CreateFailure::System;
+        break;
+    }
+    return problem;
+}
+
+bool InspectTarget(Target& target, CreateProblem& why)
 {
     struct stat info {};
     if (::stat(target.path.c_str(), &info) != 0) {
@@ -100,10 +156,15 @@ bool InspectTarget(Target& target)
     target.mode = info.st_mode;
     target.owner = info.st_uid;
     target.group = info.st_gid;
-    if (!S_ISREG(info.st_mode))
+    if (!S_ISREG(info.st_mode)) {
+        why.failure = S_ISDIR(info.st_mode) ? CreateFailure::Folder : CreateFailure::NotAFile;
         return false;
+    }
     // The effective user's right, as the kernel decides it (ACLs and read-only mounts too).
-    return ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    why = ProblemOf(errno, CreateFailure::ReadOnlyFile);
+    return false;
 }
 
 // A temporary file in use is locked by the save writing it, so only abandoned ones are taken.

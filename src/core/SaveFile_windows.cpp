@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 namespace pykora::save {
@@ -121,21 +122,115 @@ ErrorKind KindOf(int error)
     }
 }
 
+// The system's words for an error number, in UTF-8, without the line end it comes with.
+std::string ErrorText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring wide(buffer ? buffer : L"", length);
+    LocalFree(buffer);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' || wide.back() == L'.'))
+        wide.pop_back();
+    if (wide.empty())
+        return "error " + std::to_string(error);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0u, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+CreateProblem ProblemOf(int error, CreateFailure permission)
+{
+    CreateProblem problem;
+    problem.systemError = error;
+    if (error != 0)
+        problem.systemText = ErrorText(static_cast<DWORD>(error));
+    switch (static_cast<DWORD>(error)) {
+    case ERROR_SUCCESS:
+        problem.failure = CreateFailure::Unknown;
+        break;
+    case ERROR_ACCESS_DENIED:
+        problem.failure = permission;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        problem.failure = CreateFailure::NoSpace;
+        break;
+    case ERROR_DISK_QUOTA_EXCEEDED:
+        problem.failure = CreateFailure::Quota;
+        break;
+    case ERROR_WRITE_PROTECT:
+        problem.failure = CreateFailure::ReadOnlyDisk;
+        break;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+    case ERROR_GEN_FAILURE:
+    case ERROR_NOT_READY:
+        problem.failure = CreateFailure::DeviceError;
+        break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        problem.failure = CreateFailure::TooManyFiles;
+        break;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+        problem.failure = CreateFailure::NoFolder;
+        break;
+    case ERROR_FILENAME_EXCED_RANGE:
+        problem.failure = CreateFailure::NameTooLong;
+        break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        problem.failure = CreateFailure::BadName;
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        problem.failure = CreateFailure::InUse;
+        break;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        problem.failure = CreateFailure::LinkLoop;
+        break;
+    default:
+        problem.failure = CreateFailure::System;
+        break;
+    }
+    return problem;
+}
+
 // A folder or device, or a file marked read-only, must not be written.
-bool InspectTarget(Target& target)
+bool InspectTarget(Target& target, CreateProblem& why)
 {
     const DWORD attributes = GetFileAttributesW(target.path.c_str());
     target.exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!target.exists)
         return true;
     target.mode = attributes;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY))
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        why.failure = CreateFailure::Folder;
         return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DEVICE) {
+        why.failure = CreateFailure::NotAFile;
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        why.failure = CreateFailure::ReadOnlyFile;
+        return false;
+    }
     // A name such as NUL or COM1 opens a device, whatever the folder.
     const Handle probe(CreateFileW(target.path.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return probe.ok() && GetFileType(probe.get()) == FILE_TYPE_DISK;
+    if (!probe.ok()) {
+        why = ProblemOf(LastError(), CreateFailure::ReadOnlyFile);
+        return false;
+    }
+    if (GetFileType(probe.get()) != FILE_TYPE_DISK) {
+        why.failure = CreateFailure::NotAFile;
+        return false;
+    }
+    return true;
 }
 
 // A temporary file still being written is open without delete sharing, so Windows refuses

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace pykora {
 
@@ -168,6 +169,15 @@ std::filesystem::path FromBytes(const std::string& bytes)
     return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
 }
 
+// A failed save's problem that is no error of the system's.
+CreateProblem Because(CreateFailure failure, std::filesystem::path recoveryFolder = {})
+{
+    CreateProblem problem;
+    problem.failure = failure;
+    problem.recoveryFolder = std::move(recoveryFolder);
+    return problem;
+}
+
 // Follows symbolic links from path to the file they name, which need not exist yet (a save
 // through a dangling link creates its target). Throws FileCreateError for a loop.
 std::filesystem::path FollowLinks(const std::filesystem::path& requested)
@@ -179,10 +189,10 @@ std::filesystem::path FollowLinks(const std::filesystem::path& requested)
             return path;
         const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
         if (ec)
-            throw FileCreateError(requested);
+            throw FileCreateError(requested, save::ProblemOf(ec.value(), CreateFailure::System));
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    throw FileCreateError(requested);
+    throw FileCreateError(requested, Because(CreateFailure::LinkLoop));
 }
 
 } // namespace
@@ -251,7 +261,7 @@ std::filesystem::path KeepOldBytes(const std::string& old, const SaveOptions& op
 {
     const std::filesystem::path folder = RecoveryFolderFor(options);
     if (folder.empty())
-        throw FileCreateError(requested, messages::NoRecoveryCopy({}));
+        throw FileCreateError(requested, messages::NoRecoveryCopy({}), Because(CreateFailure::NoRecoveryCopy));
     writingRecoveryCopy = true;
     try {
         std::filesystem::path copy =
@@ -260,7 +270,8 @@ std::filesystem::path KeepOldBytes(const std::string& old, const SaveOptions& op
         return copy;
     } catch (const std::exception&) {
         writingRecoveryCopy = false;
-        throw FileCreateError(requested, messages::NoRecoveryCopy(PathText(folder)));
+        throw FileCreateError(requested, messages::NoRecoveryCopy(PathText(folder)),
+                              Because(CreateFailure::NoRecoveryCopy, folder));
     }
 }
 
@@ -273,17 +284,26 @@ void WriteInPlace(const save::Target& target, std::string_view bytes, const Save
     save::InPlaceFile file(target.path);
     std::string old;
     if (!file.IsOpen() || !file.ReadAll(old))
-        throw FileCreateError(requested, ReasonOf(file.Error()));
+        throw FileCreateError(requested, ReasonOf(file.Error()),
+                              save::ProblemOf(file.Error(), CreateFailure::ReadOnlyFile));
 
     const auto reservation = file.Reserve(bytes.size(), Injected(options, SaveStep::Reserve));
     if (reservation == save::InPlaceFile::Reservation::Failed)
-        throw FileCreateError(requested, ReasonOf(file.Error()));
+        throw FileCreateError(requested, ReasonOf(file.Error()),
+                              save::ProblemOf(file.Error(), CreateFailure::ReadOnlyFile));
 
     const std::filesystem::path copy = KeepOldBytes(old, options, requested);
     const std::string copyText = PathText(copy);
+    // A failure once the copy is kept names the copy, and whether the file is whole.
+    const auto keptProblem = [&copy](int error, bool restored) {
+        CreateProblem problem = save::ProblemOf(error, CreateFailure::ReadOnlyFile);
+        problem.recoveryCopy = copy;
+        problem.fileRestored = restored;
+        return problem;
+    };
     if (reservation == save::InPlaceFile::Reservation::Unsupported && !file.Grow(bytes.size()))
-        throw FileCreateError(requested,
-                              Lines(ReasonOf(file.Error()), messages::OldContentsKept(copyText, true)), copy);
+        throw FileCreateError(requested, Lines(ReasonOf(file.Error()), messages::OldContentsKept(copyText, true)),
+                              keptProblem(file.Error(), true));
 
     int error = 0;
     if (file.Rewrite(bytes) && !(error = Injected(options, SaveStep::Rewrite))) {
@@ -296,7 +316,7 @@ void WriteInPlace(const save::Target& target, std::string_view bytes, const Save
     // The old bytes go back where they were; they fit, since they were there.
     const bool restored = file.Rewrite(old);
     throw FileCreateError(requested, Lines(ReasonOf(error), messages::OldContentsKept(copyText, restored)),
-                          copy);
+                          keptProblem(error, restored));
 }
 
 } // namespace
@@ -329,14 +349,15 @@ bool IsTemporaryNameFor(const std::filesystem::path& target, const std::filesyst
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes, const SaveOptions& options)
 {
     if (path.empty())
-        throw FileCreateError(path);
+        throw FileCreateError(path, Because(CreateFailure::NoName));
     save::Target target;
     target.path = FollowLinks(path);
     target.folder = target.path.parent_path();
     if (target.folder.empty())
         target.folder = ".";
-    if (!save::InspectTarget(target))
-        throw FileCreateError(path);
+    CreateProblem refusal;
+    if (!save::InspectTarget(target, refusal))
+        throw FileCreateError(path, refusal);
 
     save::RemoveLeftovers(target);
     const save::Replacement replaced = save::ReplaceThroughTemporary(target, bytes, options);
@@ -348,7 +369,8 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes, c
     const bool inPlace = replaced.outcome == save::Replacement::Refused && target.exists &&
                          save::KindOf(replaced.error) == save::ErrorKind::Permission && !writingRecoveryCopy;
     if (!inPlace)
-        throw FileCreateError(path, ReasonOf(replaced.error));
+        throw FileCreateError(path, ReasonOf(replaced.error),
+                              save::ProblemOf(replaced.error, CreateFailure::FolderRefused));
     WriteInPlace(target, bytes, options, path);
 }
 

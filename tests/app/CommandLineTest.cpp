@@ -236,6 +236,59 @@ private slots:
         }
     }
 
+    // Qt's own options are taken out as the application object takes them, wherever they
+    // stand; what is left is read as the command line. So a wrong one is seen before any
+    // platform is loaded.
+    void qtOptionsGoThroughToQt_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");  // what is opened; empty for none
+        QTest::addColumn<QString>("error"); // what the message names; empty for none
+        const QString none;
+        const QString file = QStringLiteral("CharList.txt");
+        const auto add = [](const char* name, const char* arguments, const QString& file, const QString& error) {
+            QTest::newRow(name) << QString::fromUtf8(arguments).split(QLatin1Char(' ')) << file << error;
+        };
+        add("-platform", "-platform offscreen CharList.txt", file, none);
+        add("two dashes", "--platform offscreen --style Windows CharList.txt", file, none);
+        add("the platform's own", "-platformtheme gtk3 -platformpluginpath /p -plugin evdevtouch CharList.txt", file,
+            none);
+        add("-style", "-style Windows CharList.txt", file, none);
+        add("-style=", "CharList.txt -style=Fusion", file, none);
+        add("-stylesheet", "-stylesheet a.qss -stylesheet=b.qss CharList.txt", file, none);
+        add("alone", "-reverse -widgetcount -testability -qdevel CharList.txt", file, none);
+        add("window", "-qwindowgeometry 800x600 -qwindowtitle T -qwindowicon i.png CharList.txt", file, none);
+        add("session", "-session 1a2b_3c CharList.txt", file, none);
+        add("debugger", "-qmljsdebugger=port:1234 -qmljsdebugger port:5 CharList.txt", file, none);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        add("X11", "-geometry 800x600+0+0 -title T -icon i.png -display :0 -name p -visual 33 -nograb CharList.txt",
+            file, none);
+#endif
+        add("a value like an option", "-style --bogus CharList.txt", file, none);
+        add("-platform as the last", "-platform", none, none);
+        add("-style as the last", "-style", none, QStringLiteral("-style"));
+        add("an unknown option among them", "-style Windows -reverse --bogus", none, QStringLiteral("--bogus"));
+        add("a value given with =", "-platform=offscreen", none, QStringLiteral("-platform"));
+        add("two files among them", "-style Windows a.txt -qwindowtitle T b.txt", none, QStringLiteral("2"));
+        add("no Qt option", "--bogus", none, QStringLiteral("--bogus"));
+    }
+
+    void qtOptionsGoThroughToQt()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const QString folder = QDir::temp().absoluteFilePath(QStringLiteral("作業 フォルダ"));
+        arguments.prepend(QStringLiteral("pykora"));
+        const pykora::CommandLine given =
+            pykora::ParseCommandLine(pykora::WithoutQtOptions(arguments), folder, false);
+        if (error.isEmpty())
+            QCOMPARE(given.error, QString());
+        else
+            QVERIFY2(given.error.contains(error), qPrintable(given.error));
+        QCOMPARE(given.file, file.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absoluteFilePath(file)));
+    }
+
     // Both answer on standard output and end with 0, and never reach a running copy.
     void helpAndVersionAnswerAndEnd_data()
     {
@@ -308,20 +361,31 @@ private slots:
     }
 
     // A wrong command line is told of on standard error, naming what is wrong, and ends the
-    // start with 2: no window, no hand-over.
+    // start with 2: no window, no hand-over. It is refused before any platform is loaded, so
+    // the same holds without a display and without a platform named (where loading one would
+    // end the program with SIGABRT); Qt's own options go through.
     void aWrongCommandLineIsTold_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << QStringLiteral("C")
-                                        << QStringLiteral("pykora: unknown option '--bogus'\nTry 'pykora --help'.\n");
-        QTest::newRow("unknown option in Japanese")
-            << QStringList{QStringLiteral("--bogus")} << QStringLiteral("ja_JP.UTF-8")
-            << QStringLiteral("pykora: 不明なオプション '--bogus' です\n使い方は 'pykora --help' で表示されます。\n");
-        QTest::newRow("two files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}
-                                   << QStringLiteral("C")
-                                   << QStringLiteral("pykora: one FILE at most, not 2\nTry 'pykora --help'.\n");
+        const QString unknown = QStringLiteral("pykora: unknown option '--bogus'\nTry 'pykora --help'.\n");
+        const QString unknownJa =
+            QStringLiteral("pykora: 不明なオプション '--bogus' です\n使い方は 'pykora --help' で表示されます。\n");
+        const QString two = QStringLiteral("pykora: one FILE at most, not 2\nTry 'pykora --help'.\n");
+        const QString twoJa = QStringLiteral(
+            "pykora: 開けるファイルは1つだけです（2 個指定されました）\n使い方は 'pykora --help' で表示されます。\n");
+        const QString c = QStringLiteral("C");
+        const QString ja = QStringLiteral("ja_JP.UTF-8");
+        const auto words = [](const char* arguments) { return QString::fromUtf8(arguments).split(QLatin1Char(' ')); };
+        QTest::newRow("unknown option") << words("--bogus") << c << unknown;
+        QTest::newRow("unknown option in Japanese") << words("--bogus") << ja << unknownJa;
+        QTest::newRow("two files") << words("a.txt b.txt") << c << two;
+        QTest::newRow("two files in Japanese") << words("a.txt b.txt") << ja << twoJa;
+        QTest::newRow("unknown option among Qt's") << words("-style Windows -reverse --bogus") << c << unknown;
+        QTest::newRow("two files among Qt's") << words("-style Windows a.txt -qwindowtitle T b.txt") << ja << twoJa;
+        QTest::newRow("a Qt option without its value")
+            << words("-style") << c << QStringLiteral("pykora: unknown option '-style'\nTry 'pykora --help'.\n");
     }
 
     void aWrongCommandLineIsTold()
@@ -332,12 +396,25 @@ private slots:
         SingleInstance first;
         QCOMPARE(first.Acquire(), SingleInstance::Start::Alone);
         QSignalSpy raised(&first, &SingleInstance::activationRequested);
-        QProcessEnvironment env = ProgramEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), locale);
-        const Run run = RunProgram(arguments, env);
-        QCOMPARE(run.code, 2);
-        QCOMPARE(run.out, QString());
-        QCOMPARE(run.err, expected);
+        QList<bool> displays{true};
+#ifdef Q_OS_UNIX
+        displays.append(false);
+#endif
+        for (const bool display : displays) {
+            QProcessEnvironment env = ProgramEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), locale);
+            if (!display) {
+                for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                    env.remove(QString::fromLatin1(name));
+            }
+            const Run run = RunProgram(arguments, env);
+            QVERIFY2(run.code == 2, qPrintable(QStringLiteral("display %1: exit %2, %3")
+                                                   .arg(display)
+                                                   .arg(run.code)
+                                                   .arg(run.err)));
+            QCOMPARE(run.out, QString());
+            QCOMPARE(run.err, expected);
+        }
         QTest::qWait(200);
         QCOMPARE(raised.count(), 0);
     }
@@ -479,7 +556,10 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder);
-        program.start(QStringLiteral(PYKORA_EXECUTABLE), {QStringLiteral("キャラ 一覧.txt")});
+        // Qt's own options go through to Qt.
+        program.start(QStringLiteral(PYKORA_EXECUTABLE),
+                      {QStringLiteral("-style"), QStringLiteral("Windows"), QStringLiteral("キャラ 一覧.txt"),
+                       QStringLiteral("-qwindowtitle"), QStringLiteral("Pykora")});
         QVERIFY(program.waitForStarted());
         const QString ini = QDir(home.path()).filePath(QStringLiteral("Pykora/Pykora.ini"));
         const auto remembered = [&] {

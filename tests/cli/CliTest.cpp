@@ -3,6 +3,7 @@
 
 #include "../core/TestFiles.h"
 
+#include "Errors.h"
 #include "Filters.h"
 #include "Generation.h"
 #include "Messages.h"
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace pykora;
@@ -352,9 +355,8 @@ TEST(Cli, FilesThatCannotBeReadOrWrittenAreExitOne)
 
     Outcome o = gen(folder / "missing.txt", out);
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE(o.err.find("ファイル " + (folder / "missing.txt").string() + " は開けません"),
-              std::string::npos)
-        << o.err;
+    EXPECT_EQ(o.err, "pykora-cli: cannot read the file " + (folder / "missing.txt").string() +
+                         "\npykora-cli: no such file\n");
 
     o = gen(folder.path(), out); // a folder is no roster
     EXPECT_EQ(o.code, 1);
@@ -370,7 +372,8 @@ TEST(Cli, FilesThatCannotBeReadOrWrittenAreExitOne)
 
     o = gen(roster, folder.path()); // OUT is a folder
     EXPECT_EQ(o.code, 1);
-    EXPECT_NE(o.err.find("を作成できません"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, "pykora-cli: cannot write the file " + folder.path().string() +
+                         "\npykora-cli: it is a folder, not a file\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder.path()));
 
     o = gen(roster, folder / "no" / "such" / "folder.txt");
@@ -402,7 +405,8 @@ TEST(Cli, AFailedWriteLeavesTheOldFileWhole)
     Outcome o = RunArgs({"generate", roster.string(), "-o", roster.string(), "--seed", "1"});
     EXPECT_EQ(o.code, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find("ファイル " + roster.string() + " を作成できません"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, "pykora-cli: cannot write the file " + PathText(roster) +
+                         "\npykora-cli: permission denied: you may not write to the file\n");
     EXPECT_EQ(ReadBytes(roster), before);
 
     o = RunArgs({"check", roster.string(), "--first", "12345", "--second", "2345", "--third", "345",
@@ -417,7 +421,8 @@ namespace {
 
 // RunArgs as a user without special rights (see AsUnprivilegedUser), with dataHome as
 // $XDG_DATA_HOME: root runs it in a child process that hands the outcome back through a pipe.
-Outcome RunArgsAsUnprivilegedUser(const std::vector<std::string>& args, const std::filesystem::path& dataHome)
+Outcome RunArgsAsUnprivilegedUser(const std::vector<std::string>& args, const std::filesystem::path& dataHome,
+                                  const CliEnvironment& environment = {})
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -428,7 +433,7 @@ Outcome RunArgsAsUnprivilegedUser(const std::vector<std::string>& args, const st
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0))
             _exit(90);
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        const Outcome o = RunArgs(args);
+        const Outcome o = RunArgs(args, environment);
         const std::string told = std::to_string(o.code) + '\0' + o.out + '\0' + o.err;
         _exit(::write(pipeEnds[1], told.data(), told.size()) == static_cast<ssize_t>(told.size()) ? 0 : 91);
     }
@@ -492,8 +497,10 @@ TEST(Cli, ARosterInAFolderThatTakesNoNewFile)
     }
     ASSERT_GT(after.size() / 4096, before.size() / 4096);
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case& c : cases)
+    for (const cli::Language language : {cli::Language::English, cli::Language::Japanese}) {
+        const bool japanese = language == cli::Language::Japanese;
+        SCOPED_TRACE(std::string(c.what) + (japanese ? ", ja" : ", en"));
         TempFolder folder;
         std::filesystem::path dir = folder / "d";
 #ifdef __linux__
@@ -526,8 +533,10 @@ TEST(Cli, ARosterInAFolderThatTakesNoNewFile)
             disk->FillBlocks();
 #endif
 
+        CliEnvironment environment;
+        environment.language = language;
         const Outcome o = RunArgsAsUnprivilegedUser(
-            {"generate", roster.string(), "-o", roster.string(), "--seed", "7"}, dataHome);
+            {"generate", roster.string(), "-o", roster.string(), "--seed", "7"}, dataHome, environment);
 
         ::chmod(dir.c_str(), 0755);
         EXPECT_EQ(o.code, c.code);
@@ -535,16 +544,130 @@ TEST(Cli, ARosterInAFolderThatTakesNoNewFile)
         EXPECT_EQ(ReadBytes(roster), c.code == 0 ? after : before);
         const std::filesystem::path recovery = dataHome / "Pykora" / "recovery";
         EXPECT_EQ(FilesIn(recovery), c.kept ? std::vector<std::string>{before} : std::vector<std::string>{});
-        const std::string created = "pykora-cli: ファイル " + roster.string() + " を作成できません\n";
+        // The file, then why on a line of its own, in the messages' language: the window's
+        // words in Japanese.
+        const std::string created = japanese ? "pykora-cli: ファイル " + roster.string() + " を作成できません\n"
+                                             : "pykora-cli: cannot write the file " + roster.string() + "\n";
         if (c.data == IsAFile)
-            EXPECT_EQ(o.err, created + messages::NoRecoveryCopy(recovery.string()) + "\n");
+            EXPECT_EQ(o.err, created + "pykora-cli: " +
+                                 (japanese ? messages::NoRecoveryCopy(recovery.string())
+                                           : "the folder takes no new file, so the file would have been rewritten "
+                                             "in place, but no copy of its old contents could be kept in " +
+                                                 recovery.string() + "; nothing was written (the file is as it was)") +
+                                 "\n");
         else if (c.disk == Full)
-            EXPECT_EQ(o.err, created + std::string(messages::kNoSpace) + "\n");
+            EXPECT_EQ(o.err, created + "pykora-cli: " +
+                                 (japanese ? std::string(messages::kNoSpace) : "no space left on the disk") + "\n");
         else
             EXPECT_EQ(o.err, "");
     }
 }
 #endif
+
+#ifndef _WIN32
+// What the user may not write: a read-only file, a folder that takes no new file. The file,
+// then why, in the messages' language; the file stays as it was.
+TEST(Cli, AWriteTheUserMayNotMakeSaysWhy)
+{
+    TempFolder folder;
+    const auto roster = folder / "roster.txt";
+    WriteBytes(roster, RosterBytes(3));
+    GiveToUnprivilegedUser(roster);
+    // The user's own folder, and a read-only file of theirs in it (mode 444).
+    const auto mine = folder / "mine";
+    std::filesystem::create_directory(mine);
+    GiveToUnprivilegedUser(mine);
+    const auto readOnly = mine / "ro.txt";
+    WriteBytes(readOnly, "old");
+    GiveToUnprivilegedUser(readOnly);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    // Root's folder, or one of the user's that is read-only, with no file of that name yet.
+    const auto closed = folder / "closed";
+    std::filesystem::create_directory(closed);
+    ASSERT_EQ(::chmod(closed.c_str(), geteuid() == 0 ? 0755 : 0555), 0);
+    const auto fresh = closed / "new.txt";
+    const auto dataHome = folder / "data";
+    std::filesystem::create_directory(dataHome);
+    GiveToUnprivilegedUser(dataHome);
+
+    struct Case {
+        std::filesystem::path out;
+        std::string english;
+        std::string japanese;
+    };
+    const Case cases[] = {
+        {readOnly, "cannot write the file " + readOnly.string() + "\npykora-cli: permission denied: you may not write to the file",
+         "ファイル " + readOnly.string() + " を作成できません\npykora-cli: このファイルに書き込む権限がありません"},
+        {fresh,
+         "cannot write the file " + fresh.string() + "\npykora-cli: permission denied: you may not create files in the folder " +
+             closed.string(),
+         "ファイル " + fresh.string() + " を作成できません\npykora-cli: フォルダ " + closed.string() +
+             " にファイルを作る権限がありません"},
+    };
+    for (const Case& c : cases) {
+        for (const cli::Language language : {cli::Language::English, cli::Language::Japanese}) {
+            const bool japanese = language == cli::Language::Japanese;
+            SCOPED_TRACE(c.out.string() + (japanese ? ", ja" : ", en"));
+            CliEnvironment environment;
+            environment.language = language;
+            for (const std::vector<std::string>& args :
+                 {std::vector<std::string>{"generate", roster.string(), "-o", c.out.string(), "--seed", "1"},
+                  {"check", roster.string(), "--first", "12345", "--second", "2345", "--third", "345", "--fourth",
+                   "45", "--fifth", "5", "-o", c.out.string()}}) {
+                const Outcome o = RunArgsAsUnprivilegedUser(args, dataHome, environment);
+                EXPECT_EQ(o.code, 1) << args.front();
+                EXPECT_EQ(o.out, "") << args.front();
+                EXPECT_EQ(o.err, "pykora-cli: " + (japanese ? c.japanese : c.english) + "\n") << args.front();
+            }
+        }
+    }
+    EXPECT_EQ(ReadBytes(readOnly), "old");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    ::chmod(closed.c_str(), 0755);
+}
+#endif
+
+// Whatever a save failed with, pykora-cli names the file and says why, every line in the
+// messages' language; a rewrite in place that failed midway says where the old contents are.
+TEST(Cli, EveryWriteFailureHasItsReasonInBothLanguages)
+{
+    TempFolder folder;
+    const std::filesystem::path path = folder / "out.txt";
+    const std::string shown = PathText(path);
+    const auto ascii = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    };
+    for (int kind = 0; kind <= static_cast<int>(CreateFailure::System); ++kind) {
+        for (const int copy : {0, 1, 2}) { // no copy; the file restored; the file maybe damaged
+            SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(copy));
+            CreateProblem problem;
+            problem.failure = static_cast<CreateFailure>(kind);
+            problem.systemError = 1234;
+            problem.systemText = "Something went wrong";
+            problem.recoveryFolder = folder / "recovery";
+            if (copy > 0) {
+                problem.recoveryCopy = folder / "recovery" / "copy.txt";
+                problem.fileRestored = copy == 1;
+            }
+            const FileCreateError error(path, problem);
+            const std::vector<std::string> english = Lines(cli::WriteFailureText(error, cli::Language::English));
+            const std::vector<std::string> japanese = Lines(cli::WriteFailureText(error, cli::Language::Japanese));
+            ASSERT_EQ(english.size(), copy > 0 ? 3u : 2u);
+            ASSERT_EQ(japanese.size(), english.size());
+            EXPECT_EQ(english[0], "cannot write the file " + shown);
+            EXPECT_EQ(japanese[0], "ファイル " + shown + " を作成できません");
+            for (std::size_t i = 1; i < english.size(); ++i) {
+                EXPECT_FALSE(english[i].empty());
+                EXPECT_TRUE(ascii(english[i])) << english[i];
+                EXPECT_FALSE(ascii(japanese[i])) << japanese[i];
+            }
+            if (copy > 0) {
+                EXPECT_NE(english[2].find(PathText(problem.recoveryCopy)), std::string::npos) << english[2];
+                EXPECT_EQ(japanese[2], messages::OldContentsKept(PathText(problem.recoveryCopy), copy == 1));
+            }
+        }
+    }
+}
 
 TEST(Cli, StatuePlacementAbortIsExitThreeAndWritesNothing)
 {
@@ -938,7 +1061,7 @@ TEST(Cli, DrawGivesTheNumbersOfTheSeededSequence)
     EXPECT_NE(top.out, o.out);
 }
 
-TEST(Cli, HelpListsEveryOptionOnOneScreen)
+TEST(Cli, HelpListsEveryOption)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
                                                  {"-h"},
@@ -951,17 +1074,26 @@ TEST(Cli, HelpListsEveryOptionOnOneScreen)
     }
     const std::string help = cli::HelpText();
     const std::vector<std::string> lines = Lines(help);
-    EXPECT_LE(lines.size(), 24u);
+    EXPECT_LE(lines.size(), 40u);
+    // English words; the window's labels of its check boxes alone stand in brackets in Japanese.
     for (const std::string& line : lines) {
-        EXPECT_LE(line.size(), 80u) << line;
-        for (char c : line)
+        std::string outside;
+        int depth = 0;
+        for (const char c : line) {
+            depth += c == '(';
+            if (depth == 0)
+                outside += c;
+            depth -= c == ')' && depth > 0;
+        }
+        for (char c : outside)
             EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
     }
     for (const char* word : {"generate",
                              "check",
                              "nearpin",
                              "draw",
-                             "--version",
+                             "-h | --help",
+                             "-v | --version",
                              "-o",
                              "--seed",
                              "--tick",
@@ -998,6 +1130,9 @@ TEST(Cli, VersionWinsWhereverItStands)
         {"stats", "--bogus", "--version", "extra"},
         {"nearpin", "-o", "x", "--version"},
         {"frobnicate", "--version"},
+        {"-v"},
+        {"generate", "-v"},
+        {"stats", "--bogus", "-v", "extra"},
     };
     for (const auto& args : cases) {
         const Outcome o = RunArgs(args);
@@ -1008,6 +1143,9 @@ TEST(Cli, VersionWinsWhereverItStands)
     // Whichever of --help and --version comes first wins.
     EXPECT_EQ(RunArgs({"draw", "--help", "--version"}).out, cli::HelpText());
     EXPECT_EQ(RunArgs({"draw", "--version", "--help"}).out, "pykora-cli " PYKORA_EXPECTED_VERSION "\n");
+    EXPECT_EQ(RunArgs({"draw", "-v", "-h"}).out, "pykora-cli " PYKORA_EXPECTED_VERSION "\n");
+    // A name after "--" is no option.
+    EXPECT_EQ(RunArgs({"stats", "--", "-v"}).code, 1);
 }
 
 TEST(Cli, StatsPrintsTheCoverageOfTheRoster)
@@ -1144,7 +1282,9 @@ TEST(Cli, OutputThatIsNoRegularFileIsAFileError)
         SCOPED_TRACE(args.front());
         const Outcome o = RunArgs(args);
         EXPECT_EQ(o.code, 1);
-        EXPECT_NE(o.err.find("を作成できません"), std::string::npos) << o.err;
+        // The file, then why.
+        EXPECT_EQ(o.err.rfind("pykora-cli: cannot write the file ", 0), 0u) << o.err;
+        EXPECT_EQ(Lines(o.err).size(), 2u) << o.err;
 #ifndef _WIN32
         EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 #endif
@@ -1243,7 +1383,14 @@ TEST(Cli, WrongInvocationsSayWhatAndWhy)
         std::string english;
         std::string japanese;
     };
-    const std::vector<Case> cases = {
+    // A file that cannot be written: the file, then why on a line of its own.
+    const auto unwritable = [](const std::filesystem::path& path, const std::string& english,
+                               const std::string& japanese) {
+        return std::pair{"cannot write the file " + PathText(path) + "\npykora-cli: " + english,
+                         "ファイル " + PathText(path) + " を作成できません\npykora-cli: " + japanese};
+    };
+    const auto folderOut = unwritable(folder.path(), "it is a folder, not a file", "ファイルではなくフォルダです");
+    std::vector<Case> cases = {
         {{}, 2, "no command given", "コマンドがありません"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'", "不明なコマンド 'frobnicate' です"},
         {{"--seed", "1", "draw"}, 2, "'--seed' is an option of the command and goes after it: pykora-cli draw --seed 1",
@@ -1284,7 +1431,15 @@ TEST(Cli, WrongInvocationsSayWhatAndWhy)
          "フォルダ " + (folder / "none").string() + " がありません"},
         {{"generate", r, "-o", (aFile / "out.txt").string()}, 1, aFile.string() + " is not a folder",
          aFile.string() + " はフォルダではありません"},
-        {{"generate", r, "-o", folder.path().string()}, 1, "it is a folder, not a file", "ファイルではなくフォルダです"},
+        {{"generate", r, "-o", folder.path().string()}, 1, folderOut.first, folderOut.second},
+        {{"check", r, "--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5",
+          "-o", folder.path().string()},
+         1, folderOut.first, folderOut.second},
+        {{"generate", r, "-o", ""}, 2, "-o needs a file name, or - for standard output",
+         "-o にはファイル名（標準出力なら -）を指定してください"},
+        {{"check", r, "--first", "12345", "--second", "2345", "--third", "345", "--fourth", "45", "--fifth", "5",
+          "-o="},
+         2, "-o needs a file name, or - for standard output", "-o にはファイル名（標準出力なら -）を指定してください"},
         {{"generate", r, "-o", out, "--exclusions", (folder / "nolist.txt").string()}, 1, "no such file",
          "ファイルがありません"},
         {{"stats", hits.string()}, 1,
@@ -1300,6 +1455,32 @@ TEST(Cli, WrongInvocationsSayWhatAndWhy)
          "--exclusions: " + empty.string() + " is empty; it is no exclusion list",
          "--exclusions: " + empty.string() + " は空のファイルです（除外リストとして使えません）"},
     };
+#ifndef _WIN32
+    // What only a Unix system offers: devices, pipes, links, and its limit of a name.
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto loop = folder / "loop1.txt";
+    std::filesystem::create_symlink("loop2.txt", loop);
+    std::filesystem::create_symlink("loop1.txt", folder / "loop2.txt");
+    const auto longName = folder / std::string(300, 'n');
+    const std::string device = "it is a device, not a regular file; only regular files are written "
+                               "(-o - writes to standard output)";
+    const std::string deviceJa = "通常のファイルではなく、デバイスです。書き込めるのは通常のファイルだけです"
+                                 "（標準出力に書くには -o - を指定します）";
+    for (const auto& [path, english, japanese] : std::vector<std::tuple<std::filesystem::path, std::string, std::string>>{
+             {"/dev/null", device, deviceJa},
+             {"/dev/full", device, deviceJa},
+             {fifo,
+              "it is a pipe (FIFO), not a regular file; only regular files are written (-o - writes to standard output)",
+              "通常のファイルではなく、パイプ（FIFO）です。書き込めるのは通常のファイルだけです"
+              "（標準出力に書くには -o - を指定します）"},
+             {loop, "its symbolic links lead round in a circle", "シンボリックリンクが循環しています"},
+             {longName, "the name is too long", "名前が長すぎます"},
+         }) {
+        const auto [en, ja] = unwritable(path, english, japanese);
+        cases.push_back({{"generate", r, "-o", path.string(), "--seed", "1"}, 1, en, ja});
+    }
+#endif
     for (const Case& c : cases) {
         std::string label;
         for (const std::string& arg : c.args)
@@ -1322,6 +1503,60 @@ TEST(Cli, WrongInvocationsSayWhatAndWhy)
             EXPECT_FALSE(std::filesystem::exists(out));
         }
     }
+}
+
+namespace {
+
+// The lines of a help text that describe option: from the one it starts (after two blanks)
+// to the next option or the end of the list.
+std::string OptionBlock(const std::string& help, const std::string& option)
+{
+    std::string block;
+    bool inside = false;
+    for (const std::string& line : Lines(help)) {
+        const bool starts = line.rfind("  -", 0) == 0;
+        if (starts)
+            inside = line.rfind("  " + option + " ", 0) == 0 || line == "  " + option;
+        else if (line.rfind("    ", 0) != 0)
+            inside = false;
+        if (inside)
+            block += line + "\n";
+    }
+    return block;
+}
+
+} // namespace
+
+// Both helps give each generation option the label of the window's check box it stands for.
+TEST(Cli, HelpGivesTheCheckBoxLabelsInBothLanguages)
+{
+    using pykora::cli::Language;
+    const std::pair<const char*, const char*> labels[] = {
+        {"--aim4", "４等を狙う"},         {"--aim3", "３等を狙うｗ"},           {"--hit5", "５等が欲しい"},
+        {"--statues", "像３体欲しい"},    {"--no-triple-run", "３連続無し"},   {"--no-double-run", "２連続無し"},
+        {"--no-triple-digit", "同数字３無"}, {"--min-four-kinds", "数字４種↑"}, {"--no-four-step", "４連数字無"},
+        {"--no-leading-zero", "先頭０無し"}, {"--no-leading-zero-run", "開始０連無"},
+        {"--exclude-listed", "指定番除外"}, {"--allow-dupes", "重複無し"},
+    };
+    for (const Language language : {Language::English, Language::Japanese}) {
+        const std::string help = cli::HelpText(language);
+        for (const auto& [option, label] : labels) {
+            const std::string block = OptionBlock(help, option);
+            EXPECT_NE(block.find(label), std::string::npos) << option << ":\n" << block;
+        }
+    }
+}
+
+// What the numbers of --codes mean is in the help, for both commands that print them.
+TEST(Cli, HelpSaysWhatTheCodesMean)
+{
+    using pykora::cli::Language;
+    const std::string english = OptionBlock(cli::HelpText(Language::English), "--codes");
+    for (const char* words : {"1 to 5 the prize won", "0 none", "nearpin: 1 a near miss of the 1st", "2 of the 2nd"})
+        EXPECT_NE(english.find(words), std::string::npos) << words << ":\n" << english;
+    const std::string japanese = OptionBlock(cli::HelpText(Language::Japanese), "--codes");
+    for (const char* words : {"1〜5 は当たった等", "0 ははずれ", "nearpin: 1 は１等の、2 は２等のニアピン"})
+        EXPECT_NE(japanese.find(words), std::string::npos) << words << ":\n" << japanese;
 }
 
 // --help explains the generation options in a player's words, never by the window's

@@ -58,20 +58,21 @@ int SaveAndTell(const fs::path& path, const std::string& bytes, const pykora::Sa
     }
 }
 
-// What a save ended with: saved, or the error's text and recovery copy.
+// What a save ended with: saved, or the error's text, recovery copy and why.
 struct Attempt {
     bool saved = false;
     std::string message;
     fs::path copy;
+    pykora::CreateProblem problem;
 };
 
-Attempt Save(const fs::path& path, const std::string& bytes, const pykora::SaveOptions& options)
+Attempt Save(const fs::path& path, const std::string& bytes, const pykora::SaveOptions& options = {})
 {
     try {
         pykora::WriteFileBytes(path, bytes, options);
-        return {true, {}, {}};
+        return {true, {}, {}, {}};
     } catch (const pykora::FileCreateError& error) {
-        return {false, error.what(), error.RecoveryCopy()};
+        return {false, error.what(), error.RecoveryCopy(), error.Problem()};
     }
 }
 
@@ -91,7 +92,8 @@ Attempt SaveAsUnprivilegedUser(const fs::path& path, const std::string& bytes,
         if (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 || setuid(kOtherUser) != 0)
             _exit(90);
         const Attempt attempt = Save(path, bytes, options);
-        const std::string told = (attempt.saved ? "S" : "R") + attempt.copy.string() + '\0' + attempt.message;
+        const std::string told = (attempt.saved ? "S" : "R") + attempt.copy.string() + '\0' + attempt.message +
+                                 '\0' + std::to_string(static_cast<int>(attempt.problem.failure));
         const bool sent = ::write(pipeEnds[1], told.data(), told.size()) == static_cast<ssize_t>(told.size());
         _exit(sent ? 0 : 91);
     }
@@ -104,9 +106,12 @@ Attempt SaveAsUnprivilegedUser(const fs::path& path, const std::string& bytes,
     int status = 0;
     ::waitpid(child, &status, 0);
     const std::size_t nul = told.find('\0');
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || told.empty() || nul == std::string::npos)
+    const std::size_t last = told.rfind('\0');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || told.empty() || nul == std::string::npos || last == nul)
         throw std::runtime_error("the save as another user did not report back");
-    return {told[0] == 'S', told.substr(nul + 1), told.substr(1, nul - 1)};
+    pykora::CreateProblem problem;
+    problem.failure = static_cast<pykora::CreateFailure>(std::stoi(told.substr(last + 1)));
+    return {told[0] == 'S', told.substr(nul + 1, last - nul - 1), told.substr(1, nul - 1), problem};
 }
 
 // The contents of every file in folder but the hidden temporary files of saves (none when
@@ -201,6 +206,7 @@ TEST(SaveFile, DanglingLinkCreatesItsTargetAndALoopIsRefused)
     fs::create_symlink("loop2.txt", folder / "loop1.txt");
     fs::create_symlink("loop1.txt", folder / "loop2.txt");
     EXPECT_THROW(pykora::WriteFileBytes(folder / "loop1.txt", "x\r\n"), pykora::FileCreateError);
+    EXPECT_EQ(Save(folder / "loop1.txt", "x\r\n").problem.failure, pykora::CreateFailure::LinkLoop);
     EXPECT_EQ(fs::read_symlink(folder / "loop1.txt"), "loop2.txt");
     EXPECT_EQ(NamesIn(folder.path()),
               (std::set<std::string>{"dangling.txt", "made.txt", "loop1.txt", "loop2.txt"}));
@@ -338,25 +344,69 @@ TEST(SaveFile, WhatIsNotARegularFileIsNeverReplaced)
     const fs::path dir = folder / "dir.txt";
     fs::create_directory(dir);
 
+    using pykora::CreateFailure;
     struct Case {
         fs::path path;
         fs::file_type type; // of what the path itself is, links not followed
+        CreateFailure failure;
     };
     const Case cases[] = {
-        {fifo, fs::file_type::fifo},
-        {socketPath, fs::file_type::socket},
-        {device, fs::file_type::symlink},
-        {dir, fs::file_type::directory},
+        {fifo, fs::file_type::fifo, CreateFailure::NotAFile},
+        {socketPath, fs::file_type::socket, CreateFailure::NotAFile},
+        {device, fs::file_type::symlink, CreateFailure::NotAFile},
+        {dir, fs::file_type::directory, CreateFailure::Folder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.filename().string());
-        EXPECT_THROW(pykora::WriteFileBytes(c.path, "x\r\n"), pykora::FileCreateError);
+        const Attempt a = Save(c.path, "x\r\n");
+        EXPECT_FALSE(a.saved);
+        EXPECT_EQ(a.problem.failure, c.failure);
         EXPECT_EQ(fs::symlink_status(c.path).type(), c.type);
     }
     EXPECT_EQ(fs::read_symlink(device), "/dev/null");
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(NamesIn(folder.path()).size(), 4u);
     ::close(sock);
+}
+
+// A save refused for what stands in its way, or for what the user may not do, says which.
+TEST(SaveFile, ARefusedSaveSaysWhy)
+{
+    using pykora::CreateFailure;
+    TempFolder folder;
+    WriteBytes(folder / "file.txt", "x");
+    const fs::path mine = folder / "mine";
+    fs::create_directory(mine);
+    GiveToUnprivilegedUser(mine);
+    const fs::path readOnly = mine / "ro.txt";
+    WriteBytes(readOnly, "old");
+    GiveToUnprivilegedUser(readOnly);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    // Root's folder, or a read-only one of the user's.
+    const fs::path closed = folder / "closed";
+    fs::create_directory(closed);
+    ASSERT_EQ(::chmod(closed.c_str(), geteuid() == 0 ? 0755 : 0555), 0);
+    struct Case {
+        const char* what;
+        fs::path path;
+        CreateFailure failure;
+    };
+    const Case cases[] = {
+        {"no name", fs::path(), CreateFailure::NoName},
+        {"no such folder", folder / "none" / "new.txt", CreateFailure::NoFolder},
+        {"a file for a folder", folder / "file.txt" / "new.txt", CreateFailure::NotAFolder},
+        {"a name too long", mine / std::string(300, 'n'), CreateFailure::NameTooLong},
+        {"a read-only file", readOnly, CreateFailure::ReadOnlyFile},
+        {"a folder that takes no new file", closed / "new.txt", CreateFailure::FolderRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Attempt a = SaveAsUnprivilegedUser(c.path, "new", {.recoveryFolder = fs::path()});
+        EXPECT_FALSE(a.saved);
+        EXPECT_EQ(a.problem.failure, c.failure);
+    }
+    ::chmod(closed.c_str(), 0755);
+    EXPECT_EQ(ReadBytes(readOnly), "old");
 }
 
 TEST(SaveFile, KilledSaveLeavesAHiddenTemporaryFileThatTheNextSaveRemoves)
@@ -401,22 +451,27 @@ TEST(SaveFile, OnlyAFolderThatRefusesForWantOfPermissionGetsTheFileRewrittenInPl
     // permission would hit the rewrite in place just the same, or the folder is fine and
     // something else is wrong: the save fails then, with the file as it was.
     namespace m = pykora::messages;
+    using pykora::CreateFailure;
     struct Case {
         const char* what;
         int error;
         bool inPlace;
         std::string_view reason;
+        CreateFailure failure; // what the error tells a front end
     };
     const Case cases[] = {
-        {"no permission", EACCES, true, ""},
-        {"not permitted (an immutable folder)", EPERM, true, ""},
-        {"full disk or no free inode", ENOSPC, false, m::kNoSpace},
-        {"quota", EDQUOT, false, m::kQuota},
-        {"device error", EIO, false, m::kDeviceError},
-        {"too many open files", EMFILE, false, m::kTooManyFiles},
-        {"too many files open in the system", ENFILE, false, m::kTooManyFiles},
-        {"read-only file system", EROFS, false, m::kReadOnlyDisk},
-        {"name too long", ENAMETOOLONG, false, ""},
+        {"no permission", EACCES, true, "", CreateFailure::Unknown},
+        {"not permitted (an immutable folder)", EPERM, true, "", CreateFailure::Unknown},
+        {"full disk or no free inode", ENOSPC, false, m::kNoSpace, CreateFailure::NoSpace},
+        {"quota", EDQUOT, false, m::kQuota, CreateFailure::Quota},
+        {"device error", EIO, false, m::kDeviceError, CreateFailure::DeviceError},
+        {"too many open files", EMFILE, false, m::kTooManyFiles, CreateFailure::TooManyFiles},
+        {"too many files open in the system", ENFILE, false, m::kTooManyFiles, CreateFailure::TooManyFiles},
+        {"read-only file system", EROFS, false, m::kReadOnlyDisk, CreateFailure::ReadOnlyDisk},
+        {"name too long", ENAMETOOLONG, false, "", CreateFailure::NameTooLong},
+        {"no such folder", ENOENT, false, "", CreateFailure::NoFolder},
+        {"a file where a folder should be", ENOTDIR, false, "", CreateFailure::NotAFolder},
+        {"another error of the system", EXDEV, false, "", CreateFailure::System},
     };
     const std::string oldBytes = RosterOf(100, '1');
     const std::string newBytes = RosterOf(150, '2');
@@ -439,6 +494,9 @@ TEST(SaveFile, OnlyAFolderThatRefusesForWantOfPermissionGetsTheFileRewrittenInPl
         if (!c.inPlace) {
             EXPECT_EQ(a.message, CreateError(path, {c.reason}));
             EXPECT_TRUE(a.copy.empty());
+            EXPECT_EQ(a.problem.failure, c.failure);
+            EXPECT_EQ(a.problem.systemError, c.error);
+            EXPECT_EQ(a.problem.systemText, std::strerror(c.error));
         }
         EXPECT_EQ(NamesIn(folder.path()).size(), c.inPlace ? 2u : 1u);
     }
@@ -447,15 +505,17 @@ TEST(SaveFile, OnlyAFolderThatRefusesForWantOfPermissionGetsTheFileRewrittenInPl
 TEST(SaveFile, ARewriteInPlaceFailsBeforeAByteChangesWhenTheRoomCannotBeReserved)
 {
     namespace m = pykora::messages;
+    using pykora::CreateFailure;
     struct Case {
         const char* what;
         int error;
         std::string_view reason;
+        CreateFailure failure;
     };
     const Case cases[] = {
-        {"full disk", ENOSPC, m::kNoSpace},
-        {"quota", EDQUOT, m::kQuota},
-        {"device error", EIO, m::kDeviceError},
+        {"full disk", ENOSPC, m::kNoSpace, CreateFailure::NoSpace},
+        {"quota", EDQUOT, m::kQuota, CreateFailure::Quota},
+        {"device error", EIO, m::kDeviceError, CreateFailure::DeviceError},
     };
     const std::string oldBytes = RosterOf(100, '1');
     for (const Case& c : cases) {
@@ -469,6 +529,7 @@ TEST(SaveFile, ARewriteInPlaceFailsBeforeAByteChangesWhenTheRoomCannotBeReserved
                                                   {pykora::SaveStep::Reserve, c.error}}));
         EXPECT_FALSE(a.saved);
         EXPECT_EQ(a.message, CreateError(path, {c.reason}));
+        EXPECT_EQ(a.problem.failure, c.failure);
         EXPECT_EQ(ReadBytes(path), oldBytes);
         // Refused before anything was written: no copy either.
         EXPECT_TRUE(ContentsIn(recovery).empty());
@@ -564,6 +625,7 @@ TEST(SaveFile, ARewriteInPlaceIsRefusedWhenNoCopyOfTheOldBytesCanBeKept)
         EXPECT_EQ(a.message,
                   CreateError(path, {pykora::messages::NoRecoveryCopy(
                                         c.recovery == NoneKnown ? std::string() : recovery.string())}));
+        EXPECT_EQ(a.problem.failure, pykora::CreateFailure::NoRecoveryCopy);
         EXPECT_TRUE(a.copy.empty());
         EXPECT_EQ(ReadBytes(path), oldBytes);
         EXPECT_EQ(static_cast<std::size_t>(StatOf(path).st_size), oldBytes.size());
@@ -600,6 +662,9 @@ TEST(SaveFile, ARewriteInPlaceThatFailsPutsTheOldBytesBackAndNamesTheCopy)
         EXPECT_EQ(ReadBytes(a.copy), oldBytes);
         EXPECT_EQ(a.message, CreateError(path, {pykora::messages::kDeviceError,
                                                 pykora::messages::OldContentsKept(a.copy.string(), true)}));
+        EXPECT_EQ(a.problem.failure, pykora::CreateFailure::DeviceError);
+        EXPECT_EQ(a.problem.recoveryCopy, a.copy);
+        EXPECT_TRUE(a.problem.fileRestored);
     }
 }
 

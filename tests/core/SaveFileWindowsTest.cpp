@@ -147,9 +147,22 @@ TEST(SaveFileWindows, WhatMayNotBeWrittenIsRefusedAndLeftAlone)
     const fs::path dir = folder / "dir.txt";
     fs::create_directory(dir);
 
-    for (const fs::path& path : {readOnly, dir, fs::path(L"NUL"), folder / "NUL"}) {
+    using pykora::CreateFailure;
+    const std::pair<fs::path, CreateFailure> cases[] = {
+        {readOnly, CreateFailure::ReadOnlyFile},
+        {dir, CreateFailure::Folder},
+        {fs::path(L"NUL"), CreateFailure::NotAFile},
+        {folder / "NUL", CreateFailure::NotAFile},
+    };
+    for (const auto& [path, failure] : cases) {
         SCOPED_TRACE(path.string());
-        EXPECT_THROW(pykora::WriteFileBytes(path, "x\r\n"), pykora::FileCreateError);
+        try {
+            pykora::WriteFileBytes(path, "x\r\n");
+            ADD_FAILURE() << "written";
+        } catch (const pykora::FileCreateError& error) {
+            // Why, for a front end to say.
+            EXPECT_EQ(error.Problem().failure, failure);
+        }
     }
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(readOnly), "old\r\n");
@@ -179,10 +192,16 @@ TEST(SaveFileWindows, AFileHeldOpenElsewhere)
         {
             const OpenElsewhere other(path, c.share);
             ASSERT_TRUE(other.ok());
-            if (c.saved)
+            if (c.saved) {
                 EXPECT_NO_THROW(pykora::WriteFileBytes(path, "new\r\n"));
-            else
-                EXPECT_THROW(pykora::WriteFileBytes(path, "new\r\n"), pykora::FileCreateError);
+            } else {
+                try {
+                    pykora::WriteFileBytes(path, "new\r\n");
+                    ADD_FAILURE() << "written";
+                } catch (const pykora::FileCreateError& error) {
+                    EXPECT_EQ(error.Problem().failure, pykora::CreateFailure::InUse);
+                }
+            }
         }
         EXPECT_EQ(ReadBytes(path), c.saved ? "new\r\n" : "old\r\n");
         EXPECT_EQ(NamesIn(folder.path()), std::set<std::wstring>{L"roster.txt"});

@@ -126,7 +126,125 @@ QString AsWritten(const QStringList& arguments, const QString& name)
     return name;
 }
 
+// How one of Qt's own options is written.
+enum class QtForm {
+    Alone,        // -reverse
+    Value,        // -platform NAME; taken even as the last argument, without its value
+    ValueIfThere, // -style NAME; as the last argument it is left alone (and refused later)
+    Joined,       // -style=NAME (the name holds the "=")
+};
+
+struct QtOption {
+    const char* name; // without the first dash
+    QtForm form;
+};
+
+// Takes the options out of arguments (the program's name first) as one of Qt's passes
+// over argv does: one dash or two, wherever they stand ("--" included).
+void TakeQtOptions(QStringList& arguments, std::initializer_list<QtOption> options)
+{
+    QStringList kept;
+    if (!arguments.isEmpty())
+        kept.append(arguments.front());
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            kept.append(argument);
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        bool taken = false;
+        for (const QtOption& option : options) {
+            const QLatin1String wanted(option.name);
+            switch (option.form) {
+            case QtForm::Alone:
+                taken = name == wanted;
+                break;
+            case QtForm::Value:
+                if (name == wanted) {
+                    taken = true;
+                    ++i; // past the end when the value is missing, as Qt does
+                }
+                break;
+            case QtForm::ValueIfThere:
+                if (name == wanted && i + 1 < arguments.size()) {
+                    taken = true;
+                    ++i;
+                }
+                break;
+            case QtForm::Joined:
+                taken = name.startsWith(wanted);
+                break;
+            }
+            if (taken)
+                break;
+        }
+        if (!taken)
+            kept.append(argument);
+    }
+    arguments = kept;
+}
+
+// Says what is wrong with the command line on standard error: exit status 2.
+int RefuseCommandLine(const QString& error, bool japanese)
+{
+    Print(stderr, QStringLiteral("pykora: %1\n").arg(error) +
+                      (japanese ? QStringLiteral("使い方は 'pykora --help' で表示されます。\n")
+                                : QStringLiteral("Try 'pykora --help'.\n")));
+    return 2;
+}
+
 }  // namespace
+
+QStringList WithoutQtOptions(QStringList arguments)
+{
+    // In the order of Qt 6's own passes: QCoreApplication, the platform's start-up in
+    // QGuiApplication and the X11 plugin, the rest of QGuiApplication, QApplication. Only the
+    // X11 platform takes -geometry, -title and -icon, and only the X11 plugin -display,
+    // -name, -visual, -nograb and -dograb: they are let through wherever it may be the one.
+    TakeQtOptions(arguments, {{"qmljsdebugger=", QtForm::Joined}, {"qmljsdebugger", QtForm::ValueIfThere}});
+    TakeQtOptions(arguments, {
+        {"platformpluginpath", QtForm::Value},
+        {"platform", QtForm::Value},
+        {"platformtheme", QtForm::Value},
+        {"qwindowgeometry", QtForm::Value},
+        {"qwindowtitle", QtForm::Value},
+        {"qwindowicon", QtForm::Value},
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        {"geometry", QtForm::Value},
+        {"title", QtForm::Value},
+        {"icon", QtForm::Value},
+#endif
+    });
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    TakeQtOptions(arguments, {
+        {"display", QtForm::ValueIfThere},
+        {"name", QtForm::ValueIfThere},
+        {"visual", QtForm::ValueIfThere},
+        {"nograb", QtForm::Alone},
+        {"dograb", QtForm::Alone},
+    });
+#endif
+    TakeQtOptions(arguments, {
+        {"plugin", QtForm::Value},
+        {"reverse", QtForm::Alone},
+#ifdef Q_OS_DARWIN
+        {"psn_", QtForm::Joined},
+#endif
+        {"session", QtForm::ValueIfThere},
+        {"testability", QtForm::Alone},
+        {"style=", QtForm::Joined},
+        {"style", QtForm::ValueIfThere},
+    });
+    TakeQtOptions(arguments, {
+        {"qdevel", QtForm::Alone},
+        {"qdebug", QtForm::Alone},
+        {"stylesheet", QtForm::ValueIfThere},
+        {"stylesheet=", QtForm::Joined},
+        {"widgetcount", QtForm::Alone},
+    });
+    return arguments;
+}
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& folder, bool japanese)
 {
@@ -368,9 +486,9 @@ int RunPykora(int argc, char** argv)
     const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     const bool japanese = JapaneseMessages();
     // --help and --version need no window, no display and no lock, so they are answered
-    // before the application object exists (Qt's own options count as wrong here, and wrong
-    // options are told of below).
-    const CommandLine early = ParseCommandLine(RawArguments(argc, argv), QString(), japanese);
+    // before the application object exists, wherever they stand among the arguments.
+    const QStringList raw = RawArguments(argc, argv);
+    const CommandLine early = ParseCommandLine(raw, QString(), japanese);
     if (early.help) {
         Print(stdout, HelpText(japanese));
         return 0;
@@ -379,18 +497,21 @@ int RunPykora(int argc, char** argv)
         Print(stdout, VersionText());
         return 0;
     }
+    // A wrong command line is refused before the application object loads a platform, which
+    // without a display ends the program (SIGABRT) before a word could be said. Qt's own
+    // options go through to it.
+    const CommandLine checked = ParseCommandLine(WithoutQtOptions(raw), QString(), japanese);
+    if (!checked.error.isEmpty())
+        return RefuseCommandLine(checked.error, japanese);
 
     Platform platform;
     PykoraApplication app(argc, argv, platform);
     SetUpApplication();
-    // Qt has taken its own options out by now.
+    // Qt has taken its own options out by now; on Windows these arguments hold every
+    // character of the file's name, whatever the code page.
     const CommandLine given = ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath(), japanese);
-    if (!given.error.isEmpty()) {
-        Print(stderr, QStringLiteral("pykora: %1\n").arg(given.error) +
-                          (japanese ? QStringLiteral("使い方は 'pykora --help' で表示されます。\n")
-                                    : QStringLiteral("Try 'pykora --help'.\n")));
-        return 2;
-    }
+    if (!given.error.isEmpty())
+        return RefuseCommandLine(given.error, japanese);
 
     // From here on a polite kill ends the program normally: from the moment the lock shows
     // this copy running, a signal waits in the handler's pipe until the window can close.

@@ -25,9 +25,13 @@ struct CommandLine {
     QString error;
 };
 // Reads the arguments (the program's name first; Qt's own options already taken out by the
-// application object, or still there and then counted as wrong). A relative FILE is taken
-// from folder.
+// application object or WithoutQtOptions, or still there and then counted as wrong). A
+// relative FILE is taken from folder.
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& folder, bool japanese);
+// The arguments (the program's name first) without Qt's own options (-platform NAME,
+// -style NAME, -geometry WxH+X+Y, -reverse, ...), as the application object takes them out:
+// what ParseCommandLine reads before any platform is loaded.
+QStringList WithoutQtOptions(QStringList arguments);
 // Whether the messages on the terminal are Japanese: when the first of LC_ALL, LC_MESSAGES
 // and LANG that is set and not empty starts with "ja", as for pykora-cli.
 bool JapaneseMessages();
