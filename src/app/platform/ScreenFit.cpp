@@ -28,6 +28,9 @@ FormScroller::FormScroller(QWidget* form, QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("FormScroller"));
     setFrameShape(QFrame::NoFrame);
+    // A frame around the form, not a stop of its own: Tab and clicks go to the form's
+    // controls (the area still scrolls to the one that takes the focus).
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setWidget(form);
     // The form keeps the window's face beneath it, as it had without the scroll area.
