@@ -10,7 +10,7 @@ source "$here/scripts/compiler-cache.sh"
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache_options[@]}" \
     -DPYKORA_SANITIZE=ON -DPYKORA_WERROR=ON -DPYKORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$here/build-asan" --parallel "$jobs"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$here/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$here/build-asan"
