@@ -179,6 +179,22 @@ bool Taken(const std::filesystem::path& path)
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
+// The number the next copy of a second takes: past every copy of that second, whatever roster
+// it is named after. File systems that keep times to the second (and Windows under Wine)
+// give copies of one second the same time, and then the number alone tells the newer.
+long NextNumber(const std::filesystem::path& folder, std::string_view stamp)
+{
+    long highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = NameOf(entry.path());
+        const std::optional<CopyName> parts = ParseCopyName(name);
+        if (parts && parts->stamp == stamp)
+            highest = std::max(highest, parts->number);
+    }
+    return highest + 1;
+}
+
 // A rename that never replaces a file already at the target (a copy written under that name
 // meanwhile), in one step, so that a kill leaves the copy under one name or the other.
 bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -284,9 +300,10 @@ std::filesystem::path WriteRecoveryCopy(const std::filesystem::path& folder, std
     const std::string stamp = Stamp(now);
     const bool beforeSave = kind == RecoveryCopyKind::BeforeSave;
     const std::string roster = RosterPart(rosterFile);
-    std::filesystem::path path = folder / PathOf(ComposeName(stamp, beforeSave, 1, roster));
-    for (long n = 2; Taken(path); ++n)
-        path = folder / PathOf(ComposeName(stamp, beforeSave, n, roster));
+    long number = NextNumber(folder, stamp);
+    std::filesystem::path path = folder / PathOf(ComposeName(stamp, beforeSave, number, roster));
+    while (Taken(path))
+        path = folder / PathOf(ComposeName(stamp, beforeSave, ++number, roster));
     SaveOptions options;
     options.privateNewFile = true;
     WriteFileBytes(path, bytes, options);

@@ -171,6 +171,8 @@ TEST(Recovery, CopiesAreNamedAfterTheirRoster)
         EXPECT_EQ(Utf8(copy.filename().u8string()), Utf8(u8"pykora-recovery-20261216-070609" + std::u8string(c.copy)));
         EXPECT_EQ(Utf8(RecoveryCopyRosterName(copy).u8string()), Utf8(c.read));
         EXPECT_TRUE(std::filesystem::exists(copy));
+        // The next case's copy of that second is the first again.
+        std::filesystem::remove(copy);
     }
     // A long name is cut, where a character ends, and still ends in .txt.
     std::u8string longJapanese;
@@ -239,16 +241,22 @@ TEST(Recovery, CopiesOfOneTimeGoInTheOrderOfTheirNumbers)
     TempFolder temp;
     const std::filesystem::path folder = RecoveryFolder(temp.path());
     const std::time_t now = LocalTime(2026, 3, 1, 9, 0, 0);
+    // Copies of one second, of a roster of no file and of two named ones in turn: a file
+    // system that keeps times to the second gives them all one time, and the later copy
+    // must still come first, whatever roster it is named after.
+    const std::filesystem::path rosters[] = {{}, temp.path() / "b.txt", temp.path() / "a.txt"};
     std::vector<std::filesystem::path> written;
     for (int i = 0; i < 12; ++i)
-        written.push_back(WriteRecoveryCopy(folder, "x\r\n", now));
+        written.push_back(WriteRecoveryCopy(folder, "x\r\n", now, {}, RecoveryCopyKind::Unsaved, rosters[i % 3]));
+    // One time for all, to the second, as such a file system keeps it.
+    const auto second = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now());
     for (const auto& path : written)
-        SetAge(path, 0);
+        std::filesystem::last_write_time(path, second);
     const std::vector<RecoveryCopy> copies = ListRecoveryCopies(folder);
     ASSERT_EQ(copies.size(), written.size());
     // _12 before _2: numbers, not text.
-    EXPECT_EQ(copies.front().path, written.back());
-    EXPECT_EQ(copies.back().path, written.front());
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(copies[i].path, written[written.size() - 1 - i]) << i;
 }
 
 TEST(Recovery, NothingIsRemovedThroughALink)
